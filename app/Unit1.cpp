@@ -1,0 +1,90 @@
+#include "app/Unit1.h"
+
+#include <memory>
+
+#include "platform/dialogs.h"
+#include "platform/forms.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+
+using namespace vcl;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char kPromptText[] = "変換ボタンを押してファイルを選択してください。";
+const char kConvertingText[] = "変換中．．．";
+const char kStoppedText[] = "変換中止しました。";
+const char kFinishedText[] = "変換終了しました。";
+const char kArchiveFilter[] = "ポルテミナ(*.dat)|*.DAT|All files (*.*)|*.*";
+
+const char kInstallKey[] = "\\Software\\HALVOS\\PORTEMI\\";
+const char kInstallValue[] = "InstallFolder";
+
+template <typename T>
+T* Bind(TForm& form, const char* name) {
+  T* control = form.FindControl<T>(name);
+  if (control == nullptr) throw Exception(std::string("form has no control ") + name);
+  return control;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+  LoadLayout(Form1Layout());
+  MessageLabel = Bind<TLabel>(*this, "MessageLabel");
+  StartButton = Bind<TButton>(*this, "StartButton");
+  StopButton = Bind<TButton>(*this, "StopButton");
+  ProgressBar = Bind<TProgressBar>(*this, "ProgressBar");
+  StartButton->OnClick = [this](TObject* sender) { StartButtonClick(sender); };
+  StopButton->OnClick = [this](TObject* sender) { StopButtonClick(sender); };
+
+  BaseDir = FolderPrefixOf(ParamStr(0));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::StartButtonClick(TObject*) {
+  StartButton->Enabled = false;
+
+  auto dialog = std::make_unique<TOpenDialog>(nullptr);
+  dialog->Filter = kArchiveFilter;
+  dialog->FilterIndex = 1;
+  dialog->Options = {ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing};
+  std::string folder;
+  if (GetInstallFolder(folder)) dialog->InitialDir = folder;
+
+  if (dialog->Execute()) {
+    MessageLabel->Caption = kConvertingText;
+    StopRequested = false;
+    StopButton->Enabled = true;
+    ProgressBar->Max = 0;
+    ProgressBar->Position = 0;
+
+    ConvertArchive(dialog->FileName);
+
+    MessageBeep(MB_ICONEXCLAMATION);
+    ShowMessage(StopRequested ? kStoppedText : kFinishedText);
+    StopButton->Enabled = false;
+    MessageLabel->Caption = kPromptText;
+  }
+
+  dialog.reset();
+  StartButton->Enabled = true;
+}
+
+void TForm1::StopButtonClick(TObject*) { StopRequested = true; }
+
+bool TForm1::GetInstallFolder(std::string& folder) {
+  auto registry = std::make_unique<TRegistry>();
+  registry->RootKey = HKEY_CURRENT_USER;
+  bool found = false;
+  if (registry->OpenKeyReadOnly(kInstallKey) && registry->ValueExists(kInstallValue)) {
+    folder = registry->ReadString(kInstallValue);
+    found = true;
+  }
+  registry->CloseKey();
+  return found;
+}

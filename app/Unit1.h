@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "archive/archive_format.h"
+#include "platform/controls.h"
+#include "platform/file_stream.h"
+
+// The main window. It holds all of the program's logic: the flow around a
+// conversion here in app/, the conversion itself in archive/.
+class TForm1 : public vcl::TForm {
+ public:
+  explicit TForm1(vcl::TComponent* Owner);
+  ~TForm1() override;
+
+  vcl::TLabel* MessageLabel;
+  vcl::TButton* StartButton;
+  vcl::TButton* StopButton;
+  vcl::TProgressBar* ProgressBar;
+
+  // Output files are named BaseDir + entry name: the executable's own folder.
+  std::string BaseDir;
+  bool StopRequested = false;
+
+  void StartButtonClick(vcl::TObject* Sender);
+  void StopButtonClick(vcl::TObject* Sender);
+  bool GetInstallFolder(std::string& folder);
+
+  // Converts every entry of the archive at `path` into BaseDir.
+  void ConvertArchive(const std::string& path);
+
+  // The entry writers. Each gets the entry's bytes as stored (tag included)
+  // and its index record, and writes one output file; false when the
+  // conversion cannot go on (memory could not be obtained, already reported).
+  bool WriteRawEntry(const std::uint8_t* entry, const archive::IndexEntry& record);
+  bool WriteCompressedEntry(const std::uint8_t* entry, const archive::IndexEntry& record);
+  bool WriteSoundEntry(const std::uint8_t* entry, const archive::IndexEntry& record);
+
+  // The record's name as text: at most 12 bytes, up to the first NUL,
+  // decoded from code page 932 to UTF-8.
+  static std::string EntryName(const archive::IndexEntry& record);
+
+  // Expands an LZSS stream of packedLength bytes into destination, which
+  // holds unpackedSize bytes; stops at the end of either. Bytes it does not
+  // produce are left as they are.
+  static void LzssDecode(const std::uint8_t* source, std::uint8_t* destination,
+                         std::size_t packedLength, std::size_t unpackedSize);
+
+  // Writes `count` 16-bit little-endian samples, one per code, to samples,
+  // which holds byteSize bytes; never more than byteSize / 2 of them.
+  static void ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count,
+                            std::size_t byteSize);
+
+  static constexpr std::size_t kWaveHeaderSize = 44;
+  // The 44-byte RIFF header of a 16-bit PCM file of dataLength codes, built
+  // from the sound entry's 16-byte format block.
+  static void MakeWaveHeader(const std::uint8_t* formatBlock, std::uint32_t dataLength,
+                             std::uint8_t* header);
+
+ private:
+  // The output rule shared by the writers: creates BaseDir + name, or runs
+  // the failure step (message with the bare name, then the process ends).
+  vcl::FileStream CreateOutputFile(const std::string& name);
+  // Writes the bytes and then `zeros` zero bytes, closes the file, and runs
+  // the failure step when the system does not take them all.
+  void FinishOutputFile(vcl::FileStream file, const std::string& name, const std::uint8_t* bytes,
+                        std::size_t size, std::uint64_t zeros);
+};
+
+extern TForm1* Form1;
+
+// The window as the form designer lays it out.
+const vcl::FormLayout& Form1Layout();

@@ -1,0 +1,13 @@
+#include "app/Unit1.h"
+#include "platform/forms.h"
+
+int ProgramMain() {
+  try {
+    vcl::Application->Initialize();
+    vcl::Application->CreateForm(Form1);
+    vcl::Application->Run();
+  } catch (vcl::Exception& exception) {
+    vcl::Application->ShowException(&exception);
+  }
+  return 0;
+}

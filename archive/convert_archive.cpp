@@ -1,0 +1,88 @@
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/Unit1.h"
+#include "archive/archive_format.h"
+#include "archive/messages.h"
+#include "platform/forms.h"
+
+using namespace vcl;
+using namespace archive;
+
+// Entries are located by adding up the sizes in index order; the index holds
+// no offsets. Every size read from the file is checked against what the file
+// holds before anything is allocated or read for it.
+void TForm1::ConvertArchive(const std::string& path) {
+  FileStream archive = OpenFileStream(path, "rb");
+  if (!archive) {
+    ShowMessage(kOpenErrorText + path);
+    return;
+  }
+
+  std::uint8_t headerBytes[kHeaderSize];
+  if (std::fread(headerBytes, 1, kHeaderSize, archive.get()) != kHeaderSize ||
+      std::memcmp(headerBytes, kMagic, sizeof kMagic) != 0) {
+    ShowMessage(kNotConvertibleText + path);
+    return;
+  }
+  const ArchiveHeader header = ParseHeader(headerBytes);
+  const std::optional<std::uint64_t> fileLength = StreamLength(archive.get());
+
+  // The index lies wherever the header says; it must lie inside the file.
+  const std::uint64_t indexBytes = std::uint64_t{header.entryCount} * kIndexRecordSize;
+  if (!fileLength || header.indexOffset > *fileLength || indexBytes > *fileLength - header.indexOffset) {
+    ShowMessage(kReadErrorText + path);
+    return;
+  }
+  std::unique_ptr<std::uint8_t[]> index(new (std::nothrow) std::uint8_t[indexBytes + 1]);
+  if (!index) {
+    ShowMessage(kOutOfMemoryText + path);
+    return;
+  }
+  if (!SeekStream(archive.get(), header.indexOffset) ||
+      std::fread(index.get(), 1, indexBytes, archive.get()) != indexBytes ||
+      !SeekStream(archive.get(), kDataAreaOffset)) {
+    ShowMessage(kReadErrorText + path);
+    return;
+  }
+
+  ProgressBar->Max = header.entryCount;
+
+  std::uint64_t position = kDataAreaOffset;
+  for (std::size_t i = 0; i < header.entryCount; ++i) {
+    Application->ProcessMessages();
+    if (StopRequested) break;
+
+    const IndexEntry record = ParseIndexEntry(index.get() + i * kIndexRecordSize);
+    if (record.size > *fileLength - position) {
+      ShowMessage(kReadErrorText + path);
+      break;
+    }
+    std::unique_ptr<std::uint8_t[]> entry(new (std::nothrow) std::uint8_t[std::size_t{record.size} + 1]);
+    if (!entry) {
+      ShowMessage(kOutOfMemoryText + EntryName(record));
+      break;
+    }
+    if (std::fread(entry.get(), 1, record.size, archive.get()) != record.size) {
+      ShowMessage(kReadErrorText + path);
+      break;
+    }
+    position += record.size;
+
+    // An entry shorter than its tag is a stored entry.
+    const std::uint16_t tag = record.size >= 2 ? LoadLE16(entry.get()) : 0;
+    bool written;
+    if (tag == kCompressedTag) {
+      written = WriteCompressedEntry(entry.get(), record);
+    } else if (tag == kSoundTag) {
+      written = WriteSoundEntry(entry.get(), record);
+    } else {
+      written = WriteRawEntry(entry.get(), record);
+    }
+    entry.reset();
+    if (!written) break;
+
+    ProgressBar->Position = ProgressBar->Position + 1;
+  }
+}

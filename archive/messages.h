@@ -1,0 +1,13 @@
+#pragma once
+
+// The conversion's error texts. Each is followed directly by the file name
+// or path concerned, so the name stands on the message's second line.
+namespace archive {
+
+inline constexpr char kOpenErrorText[] = "ファイルオープンエラー！\n";
+inline constexpr char kNotConvertibleText[] = "このファイルは変換できません！\n";
+inline constexpr char kReadErrorText[] = "ファイル読み込みエラー！\n";
+inline constexpr char kWriteErrorText[] = "ファイル書き込みエラー！\n";
+inline constexpr char kOutOfMemoryText[] = "メモリが足りません！\n";
+
+}  // namespace archive

@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/Unit1.h"
+#include "archive/messages.h"
+#include "archive/sample_table.h"
+#include "platform/forms.h"
+
+using namespace vcl;
+using namespace archive;
+
+namespace {
+
+// A sound entry: "PW", 2 bytes, totalLength (32 bits), 12 bytes, the 16-byte
+// PCM format block at 20, 6 bytes, dataLength N (32 bits) at 42, then one
+// code byte per sample from 46.
+constexpr std::size_t kSoundHeaderSize = 46;
+constexpr std::size_t kFormatBlockOffset = 20;
+constexpr std::size_t kTotalLengthOffset = 4;
+constexpr std::size_t kDataLengthOffset = 42;
+
+// The RIFF size field counts everything after itself: 36 = "WAVE" (4) +
+// "fmt " chunk header (8) + format block (16) + "data" chunk header (8).
+constexpr std::uint64_t kRiffOverhead = 36;
+constexpr std::uint64_t kMaxRiffSize = 0xFFFFFFFF;
+
+}  // namespace
+
+void TForm1::MakeWaveHeader(const std::uint8_t* formatBlock, std::uint32_t dataLength, std::uint8_t* header) {
+  const std::uint32_t dataBytes = 2 * dataLength;  // callers have checked it fits
+  std::memcpy(header + 0, "RIFF", 4);
+  StoreLE32(header + 4, dataBytes + static_cast<std::uint32_t>(kRiffOverhead));
+  std::memcpy(header + 8, "WAVE", 4);
+  std::memcpy(header + 12, "fmt ", 4);
+  StoreLE32(header + 16, 16);  // the format block's size
+  // formatTag, channels and sampleRate stay, so the file plays at the
+  // entry's own rate; each sample now takes two bytes instead of one.
+  std::memcpy(header + 20, formatBlock, 16);
+  StoreLE32(header + 28, LoadLE32(formatBlock + 8) * 2u);
+  StoreLE16(header + 32, static_cast<std::uint16_t>(LoadLE16(formatBlock + 12) * 2u));
+  StoreLE16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  StoreLE32(header + 40, dataBytes);
+}
+
+void TForm1::ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count,
+                           std::size_t byteSize) {
+  const std::size_t n = std::min(count, byteSize / 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    StoreLE16(samples + 2 * i, static_cast<std::uint16_t>(SampleTable[codes[i]]));
+  }
+}
+
+bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record) {
+  if (record.size < kSoundHeaderSize) return WriteRawEntry(entry, record);
+  const std::uint32_t totalLength = LoadLE32(entry + kTotalLengthOffset);
+  const std::uint32_t dataLength = LoadLE32(entry + kDataLengthOffset);
+  // A WAV file's sizes are 32-bit; a sound too long for them stays as stored.
+  if (2 * std::uint64_t{dataLength} + kRiffOverhead > kMaxRiffSize) return WriteRawEntry(entry, record);
+  const std::string name = EntryName(record);
+
+  // Codes expanded: what totalLength names, no more than the entry holds
+  // and no more than the data chunk has room for.
+  std::uint64_t count = totalLength >= kSoundHeaderSize ? totalLength - kSoundHeaderSize : 0;
+  count = std::min<std::uint64_t>({count, record.size - kSoundHeaderSize, dataLength});
+  const std::size_t sampleBytes = static_cast<std::size_t>(2 * count);
+
+  // Header and samples go out in one write; samples the codes do not fill
+  // are written as zeros after them, without being held in memory.
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kWaveHeaderSize + sampleBytes]);
+  if (!buffer) {
+    ShowMessage(kOutOfMemoryText + name);
+    return false;
+  }
+  MakeWaveHeader(entry + kFormatBlockOffset, dataLength, buffer.get());
+  ExpandSamples(entry + kSoundHeaderSize, buffer.get() + kWaveHeaderSize, static_cast<std::size_t>(count),
+                sampleBytes);
+
+  FinishOutputFile(CreateOutputFile(name), name, buffer.get(), kWaveHeaderSize + sampleBytes,
+                   2 * (std::uint64_t{dataLength} - count));
+  return true;
+}

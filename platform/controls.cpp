@@ -1,0 +1,84 @@
+#include "platform/controls.h"
+
+#include <algorithm>
+
+#include "platform/backend.h"
+
+namespace vcl {
+
+TControl::TControl(TForm& parent, const ControlLayout& layout)
+    : TComponent(&parent),
+      Parent(parent),
+      Layout(layout),
+      Caption(layout.Caption,
+              [this](const std::string& v) {
+                Caption.store(v);
+                Changed();
+              }),
+      Enabled(true, [this](const bool& v) {
+        Enabled.store(v);
+        Changed();
+      }) {
+  Name = layout.Name;
+}
+
+void TControl::Changed() {
+  if (Parent.NativeHandle != nullptr) backend::ControlChanged(*this);
+}
+
+void TButton::Click() {
+  if (Enabled && OnClick) OnClick(this);
+}
+
+TProgressBar::TProgressBar(TForm& parent, const ControlLayout& layout)
+    : TControl(parent, layout),
+      Min(layout.RangeMin,
+          [this](const int& v) {
+            Min.store(v);
+            if (Max < v) Max.store(v);
+            Position.store(std::clamp<int>(Position, Min, Max));
+            Changed();
+          }),
+      Max(layout.RangeMax,
+          [this](const int& v) {
+            Max.store(v);
+            if (Min > v) Min.store(v);
+            Position.store(std::clamp<int>(Position, Min, Max));
+            Changed();
+          }),
+      Position(layout.RangeMin, [this](const int& v) {
+        Position.store(std::clamp<int>(v, Min, Max));
+        Changed();
+      }) {}
+
+TForm::TForm(TComponent* AOwner)
+    : TComponent(AOwner), Caption(std::string(), [this](const std::string& v) {
+        Caption.store(v);
+        if (NativeHandle != nullptr) backend::FormChanged(*this);
+      }) {}
+
+TForm::~TForm() {
+  if (NativeHandle != nullptr) backend::DestroyFormWindow(*this);
+}
+
+void TForm::LoadLayout(const FormLayout& layout) {
+  layout_ = layout;
+  Name = layout.Name;
+  Caption.store(layout.Caption);
+  controls_.clear();
+  for (const ControlLayout& control : layout_.Controls) {
+    switch (control.Kind) {
+      case ControlKind::Label:
+        controls_.push_back(std::make_unique<TLabel>(*this, control));
+        break;
+      case ControlKind::Button:
+        controls_.push_back(std::make_unique<TButton>(*this, control));
+        break;
+      case ControlKind::ProgressBar:
+        controls_.push_back(std::make_unique<TProgressBar>(*this, control));
+        break;
+    }
+  }
+}
+
+}  // namespace vcl

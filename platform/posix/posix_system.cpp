@@ -1,0 +1,41 @@
+#include <iconv.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/os.h"
+
+namespace vcl::os {
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return std::string();
+    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8) {
+  // One converter for the life of the process; names are decoded one
+  // character at a time, so the state is reset before each.
+  static iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+
+  char in[2] = {static_cast<char>(bytes[0]), length > 1 ? static_cast<char>(bytes[1]) : '\0'};
+  char out[8];
+  char* inPtr = in;
+  char* outPtr = out;
+  std::size_t inLeft = length;
+  std::size_t outLeft = sizeof out;
+  if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  utf8.append(out, outPtr - out);
+  return true;
+}
+
+}  // namespace vcl::os

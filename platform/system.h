@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace vcl {
+
+// The one exception type the platform raises; the application object shows
+// it in its standard error box.
+class Exception {
+ public:
+  explicit Exception(std::string message) : Message(std::move(message)) {}
+  virtual ~Exception() = default;
+  std::string Message;
+};
+
+// The program's own full path (parameter 0), as text.
+std::string ParamStr(int index);
+
+// Ends the process at once with this status through the standard library's
+// normal exit: exit handlers run and open streams are flushed and closed.
+[[noreturn]] void Halt(int status);
+
+}  // namespace vcl

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vcl {
+
+// Shift-JIS (code page 932) bytes to UTF-8. ASCII bytes stay as they are
+// (0x5C is a backslash, 0x7E a tilde); a trail byte belongs to its lead byte
+// even when it falls in the ASCII range; a byte that does not decode becomes
+// U+FFFD.
+std::string DecodeShiftJis(const unsigned char* bytes, std::size_t length);
+
+}  // namespace vcl
