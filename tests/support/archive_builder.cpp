@@ -1,0 +1,107 @@
+#include "tests/support/archive_builder.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace fixture {
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void AppendLE16(Bytes& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void AppendLE32(Bytes& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+Bytes CompressedEntryWithStream(const Bytes& stream, std::uint32_t packedLength, std::uint32_t unpackedSize) {
+  Bytes entry = ToBytes("B1");
+  AppendLE32(entry, packedLength);
+  AppendLE32(entry, unpackedSize);
+  entry.insert(entry.end(), stream.begin(), stream.end());
+  return entry;
+}
+
+Bytes CompressedEntry(const Bytes& content) {
+  const Bytes stream = LzssEncode(content);
+  return CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
+                                   static_cast<std::uint32_t>(content.size()));
+}
+
+Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<std::uint32_t> totalLength,
+                 std::optional<std::uint32_t> dataLength) {
+  Bytes entry = ToBytes("PW");
+  AppendLE16(entry, 0);
+  AppendLE32(entry, totalLength.value_or(static_cast<std::uint32_t>(46 + codes.size())));
+  entry.resize(20, 0);
+  AppendLE16(entry, format.formatTag);
+  AppendLE16(entry, format.channels);
+  AppendLE32(entry, format.sampleRate);
+  AppendLE32(entry, format.bytesPerSecond);
+  AppendLE16(entry, format.blockAlign);
+  AppendLE16(entry, format.bitsPerSample);
+  entry.resize(42, 0);
+  AppendLE32(entry, dataLength.value_or(static_cast<std::uint32_t>(codes.size())));
+  entry.insert(entry.end(), codes.begin(), codes.end());
+  return entry;
+}
+
+ArchiveBuilder& ArchiveBuilder::Add(const std::string& name, const Bytes& entry) {
+  return AddWithDeclaredSize(name, entry, static_cast<std::uint32_t>(entry.size()));
+}
+
+ArchiveBuilder& ArchiveBuilder::AddWithDeclaredSize(const std::string& name, const Bytes& entry,
+                                                    std::uint32_t declaredSize) {
+  records_.push_back({name, entry, declaredSize});
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::Magic(const std::string& magic) {
+  magic_ = magic;
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::EntryCount(std::uint16_t count) {
+  entryCount_ = count;
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::IndexOffset(std::uint32_t offset) {
+  indexOffset_ = offset;
+  return *this;
+}
+
+Bytes ArchiveBuilder::Build() const {
+  Bytes data;
+  for (const Record& r : records_) data.insert(data.end(), r.entry.begin(), r.entry.end());
+
+  Bytes out = ToBytes(magic_.substr(0, 4));
+  out.resize(4, 0);
+  AppendLE32(out, 0x12345678);  // not interpreted by the reader
+  AppendLE16(out, entryCount_.value_or(static_cast<std::uint16_t>(records_.size())));
+  AppendLE32(out, indexOffset_.value_or(static_cast<std::uint32_t>(16 + data.size())));
+  AppendLE16(out, 0xABCD);  // not interpreted either
+  out.insert(out.end(), data.begin(), data.end());
+  for (const Record& r : records_) {
+    Bytes name = ToBytes(r.name.substr(0, 12));
+    name.resize(12, 0);
+    out.insert(out.end(), name.begin(), name.end());
+    AppendLE32(out, r.size);
+  }
+  return out;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<Bytes> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace fixture
