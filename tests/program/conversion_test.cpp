@@ -1,0 +1,146 @@
+// The whole program through the scripted executable: a user picks an archive,
+// the tool converts it into its own folder, and the test reads what a person
+// would have seen and the files that came out.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "archive/archive_format.h"
+#include "archive/sample_table.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/tool_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::ArchiveBuilder;
+using fixture::Bytes;
+using fixture::RunResult;
+using fixture::ToBytes;
+using fixture::ToolFolder;
+using Lines = std::vector<std::string>;
+
+const std::string kFinished = "message: 変換終了しました。";
+const std::string kStopped = "message: 変換中止しました。";
+const std::string kBeep = "beep: exclamation";
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Image() {
+  Bytes image;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 64; ++x) image.push_back(static_cast<std::uint8_t>(x < 20 ? 0x10 : (x * y) / 8));
+  }
+  return image;
+}
+
+Bytes AllCodes() {
+  Bytes codes;
+  for (int c = 0; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
+  return codes;
+}
+
+// The WAV file the tool must make of these codes: header, then one signed
+// 16-bit sample per code, and zeros for samples the codes do not fill.
+Bytes ExpectedWave(const fixture::SoundFormat& f, const Bytes& codes, std::uint32_t n) {
+  Bytes wav = ToBytes("RIFF");
+  fixture::AppendLE32(wav, 2 * n + 36);
+  wav = Concat({wav, ToBytes("WAVEfmt ")});
+  fixture::AppendLE32(wav, 16);
+  fixture::AppendLE16(wav, f.formatTag);
+  fixture::AppendLE16(wav, f.channels);
+  fixture::AppendLE32(wav, f.sampleRate);
+  fixture::AppendLE32(wav, f.bytesPerSecond * 2);
+  fixture::AppendLE16(wav, static_cast<std::uint16_t>(f.blockAlign * 2));
+  fixture::AppendLE16(wav, 16);
+  wav = Concat({wav, ToBytes("data")});
+  fixture::AppendLE32(wav, 2 * n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::int16_t s = i < codes.size() ? archive::SampleTable[codes[i]] : 0;
+    fixture::AppendLE16(wav, static_cast<std::uint16_t>(s));
+  }
+  return wav;
+}
+
+Bytes FileOf(const ToolFolder& tool, const std::string& name) {
+  return fixture::ReadFile(tool.File(name)).value_or(ToBytes("<missing>"));
+}
+
+const fixture::SoundFormat kMono{1, 1, 22050, 22050, 1, 8};
+const fixture::SoundFormat kStereo{1, 2, 44100, 88200, 2, 8};
+
+TEST(Conversion, EveryKindOfEntryComesOutExact) {
+  const Bytes text = ToBytes("ポルテミナ\r\nstored as it is\r\n");
+  Bytes music(5000);
+  std::mt19937 random(3);
+  for (auto& b : music) b = static_cast<std::uint8_t>(random());
+  const Bytes archive = ArchiveBuilder()
+                            .Add("README.TXT", text)
+                            .Add("EMPTY.BIN", {})
+                            .Add("ONE.BIN", {'B'})
+                            .Add("PIC.BMP", fixture::CompressedEntry(Image()))
+                            .Add("SE01.WAV", fixture::SoundEntry(kMono, AllCodes()))
+                            .Add("BGM.WAV", fixture::SoundEntry(kStereo, music))
+                            .Add("\x95\x5C\x8E\xA6.TXT", ToBytes("shift-jis name"))
+                            .Add("ABCDEFGH.DAT", ToBytes("twelve-byte name"))
+                            .Add("NOTB1.DAT", ToBytes("b1 in lower case is stored"))
+                            .Add("README.TXT", ToBytes("the later entry replaces the earlier"))
+                            .Build();
+  ToolFolder tool;
+  const RunResult run = tool.Convert(archive);
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, kFinished, "progress: 10/10"}));
+  EXPECT_EQ(tool.OutputFiles(), (Lines{"ABCDEFGH.DAT", "BGM.WAV", "EMPTY.BIN", "NOTB1.DAT", "ONE.BIN", "PIC.BMP",
+                                       "README.TXT", "SE01.WAV", "表示.TXT"}));
+  EXPECT_EQ(FileOf(tool, "README.TXT"), ToBytes("the later entry replaces the earlier"));
+  EXPECT_EQ(FileOf(tool, "EMPTY.BIN"), Bytes{});
+  EXPECT_EQ(FileOf(tool, "ONE.BIN"), Bytes{'B'});
+  EXPECT_EQ(FileOf(tool, "PIC.BMP"), Image());
+  EXPECT_EQ(FileOf(tool, "SE01.WAV"), ExpectedWave(kMono, AllCodes(), 256));
+  EXPECT_EQ(FileOf(tool, "BGM.WAV"), ExpectedWave(kStereo, music, 5000));
+  EXPECT_EQ(FileOf(tool, "表示.TXT"), ToBytes("shift-jis name"));
+  EXPECT_EQ(FileOf(tool, "ABCDEFGH.DAT"), ToBytes("twelve-byte name"));
+}
+
+TEST(Conversion, CancellingTheDialogConvertsNothing) {
+  ToolFolder tool;
+  const RunResult run = tool.Run({});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.lines, (Lines{"dialog: ", "progress: 0/100"}));
+  EXPECT_TRUE(tool.OutputFiles().empty());
+}
+
+TEST(Conversion, StopIsSeenBetweenEntries) {
+  ArchiveBuilder builder;
+  for (const char* name : {"A", "B", "C", "D"}) builder.Add(name, ToBytes(name));
+  const Bytes archive = builder.Build();
+  const struct {
+    const char* stopAt;
+    Lines files;
+    std::string message;
+    std::string progress;
+  } cases[] = {
+      {"0", {}, kStopped, "progress: 0/4"},
+      {"2", {"A", "B"}, kStopped, "progress: 2/4"},
+      {"3", {"A", "B", "C"}, kStopped, "progress: 3/4"},
+      // The driver processes events before each entry, never after the last.
+      {"4", {"A", "B", "C", "D"}, kFinished, "progress: 4/4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    ToolFolder tool;
+    const RunResult run = tool.Convert(archive, {{"SCRIPT_STOP_AT", c.stopAt}});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, c.message, c.progress}));
+    EXPECT_EQ(tool.OutputFiles(), c.files);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "tests/support/tool_folder.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace fixture {
+
+std::string ToolFolder::ScriptedExecutable() { return PORTEMINA_SCRIPTED_EXE; }
+
+ToolFolder::ToolFolder(const std::string& executable) {
+  std::string pattern = (fs::temp_directory_path() / "portemina-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  path_ = root_ + "/tool";
+  scratch_ = root_ + "/scratch";
+  fs::create_directory(path_);
+  fs::create_directory(scratch_);
+  executable_ = path_ + "/" + fs::path(executable).filename().string();
+  fs::copy_file(executable, executable_);
+}
+
+ToolFolder::~ToolFolder() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root_, ignored);
+}
+
+RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment) const {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos || entry.compare(0, 7, "SCRIPT_") == 0) continue;
+    vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  vars["HOME"] = scratch_;
+  vars["WINEPREFIX"] = scratch_ + "/no-wine-prefix";
+  for (const auto& [name, value] : environment) vars[name] = value;
+
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : vars) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    // The tool runs where a user would start it: from anywhere but its folder.
+    if (chdir(scratch_.c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>(executable_.c_str()), nullptr};
+    execve(executable_.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    result.lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+RunResult ToolFolder::Convert(const Bytes& archive, std::map<std::string, std::string> environment) const {
+  const std::string archivePath = scratch_ + "/archive.dat";
+  WriteFile(archivePath, archive);
+  environment.emplace("SCRIPT_OPEN_FILE", archivePath);
+  return Run(environment);
+}
+
+std::vector<std::string> ToolFolder::OutputFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    if (entry.path() != executable_) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace fixture

@@ -1,0 +1,54 @@
+#pragma once
+
+// Test-only: a temporary folder holding a copy of the scripted executable,
+// which writes its output next to itself, and a way to run it there.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_builder.h"
+
+namespace fixture {
+
+struct RunResult {
+  int exitStatus;                  // -1 when the process did not exit normally
+  std::vector<std::string> lines;  // standard output, one entry per line
+};
+
+class ToolFolder {
+ public:
+  // Copies `executable` (by default the scripted build of the tool) into a
+  // new temporary folder.
+  explicit ToolFolder(const std::string& executable = ScriptedExecutable());
+  ~ToolFolder();
+  ToolFolder(const ToolFolder&) = delete;
+  ToolFolder& operator=(const ToolFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const std::string& Executable() const { return executable_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  // Runs the tool with these variables added to a clean copy of this
+  // process's environment (no SCRIPT_ variables, HOME and WINEPREFIX inside
+  // the folder's private area unless given).
+  RunResult Run(const std::map<std::string, std::string>& environment) const;
+  // Runs it on an archive written to a file outside the tool's folder.
+  RunResult Convert(const Bytes& archive, std::map<std::string, std::string> environment = {}) const;
+
+  // Names of the files in the tool's folder, the executable excepted, sorted.
+  std::vector<std::string> OutputFiles() const;
+
+  // A private folder beside the tool's folder, removed with it.
+  const std::string& Scratch() const { return scratch_; }
+
+  static std::string ScriptedExecutable();
+
+ private:
+  std::string root_;
+  std::string path_;
+  std::string scratch_;
+  std::string executable_;
+};
+
+}  // namespace fixture

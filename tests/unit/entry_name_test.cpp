@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/Unit1.h"
+
+namespace {
+
+archive::IndexEntry Record(const std::string& nameBytes) {
+  archive::IndexEntry record{};
+  std::memcpy(record.name, nameBytes.data(), std::min<std::size_t>(nameBytes.size(), 12));
+  return record;
+}
+
+TEST(EntryName, EndsAtTheFirstNulOrAfterTwelveBytes) {
+  EXPECT_EQ(TForm1::EntryName(Record("ABCDEFGH.TXT")), "ABCDEFGH.TXT");
+  EXPECT_EQ(TForm1::EntryName(Record(std::string("A.B\0CDEF", 8))), "A.B");
+  EXPECT_EQ(TForm1::EntryName(Record(std::string("\0ABC", 4))), "");
+}
+
+TEST(EntryName, DecodesShiftJis) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* utf8;
+  } cases[] = {
+      {"ASCII as it is, backslash and tilde too", "a\\b~c", "a\\b~c"},
+      {"trail byte 0x5C belongs to its character", "\x95\x5C\x8E\xA6.txt", "表示.txt"},
+      {"two characters with 0x5C trails", "\x83\x5C\x94\x5C", "ソ能"},
+      {"half-width katakana", "\xB1\xB2\xDF", "ｱｲﾟ"},
+      {"unused single bytes do not decode", "\x80" "a\xA0" "b\xFD", "\xEF\xBF\xBD" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"a lead byte at the end does not decode", "ab\x95", "ab\xEF\xBF\xBD"},
+      {"a lead byte before a non-trail byte does not decode", "\x81 x", "\xEF\xBF\xBD x"},
+      {"twelve bytes of double-byte text", "\x83\x7C\x83\x8B\x83\x65\x83\x7E\x83\x69\x82\xA0",
+       "ポルテミナあ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TForm1::EntryName(Record(c.bytes)), c.utf8);
+  }
+}
+
+}  // namespace
