@@ -1,5 +1,6 @@
 #include "tests/support/tool_folder.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ ToolFolder::~ToolFolder() {
   fs::remove_all(root_, ignored);
 }
 
-RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment) const {
+RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
+                          std::size_t addressSpaceLimit) const {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -62,6 +64,10 @@ RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment)
     close(pipeFds[1]);
     // The tool runs where a user would start it: from anywhere but its folder.
     if (chdir(scratch_.c_str()) != 0) _exit(126);
+    if (addressSpaceLimit != 0) {
+      const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     char* argv[] = {const_cast<char*>(executable_.c_str()), nullptr};
     execve(executable_.c_str(), argv, envp.data());
     _exit(127);

@@ -32,7 +32,8 @@ class ToolFolder {
   // Runs the tool with these variables added to a clean copy of this
   // process's environment (no SCRIPT_ variables, HOME and WINEPREFIX inside
   // the folder's private area unless given).
-  RunResult Run(const std::map<std::string, std::string>& environment) const;
+  // addressSpaceLimit, when not 0, caps the process's address space (bytes).
+  RunResult Run(const std::map<std::string, std::string>& environment, std::size_t addressSpaceLimit = 0) const;
   // Runs it on an archive written to a file outside the tool's folder.
   RunResult Convert(const Bytes& archive, std::map<std::string, std::string> environment = {}) const;
 
