@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -107,6 +108,33 @@ TEST(Conversion, EveryKindOfEntryComesOutExact) {
   EXPECT_EQ(FileOf(tool, "BGM.WAV"), ExpectedWave(kStereo, music, 5000));
   EXPECT_EQ(FileOf(tool, "表示.TXT"), ToBytes("shift-jis name"));
   EXPECT_EQ(FileOf(tool, "ABCDEFGH.DAT"), ToBytes("twelve-byte name"));
+}
+
+// Other programs must read the WAV files as what they are: Python's wave
+// module and sox, each asked for the format and the samples.
+TEST(Conversion, WaveFilesReadInOtherTools) {
+  Bytes music(3000);
+  for (std::size_t i = 0; i < music.size(); ++i) music[i] = static_cast<std::uint8_t>(i * 7);
+  ToolFolder tool;
+  tool.Convert(ArchiveBuilder().Add("M.WAV", fixture::SoundEntry(kMono, AllCodes()))
+                   .Add("S.WAV", fixture::SoundEntry(kStereo, music))
+                   .Build());
+  const std::string report = tool.Scratch() + "/report.txt";
+  const std::string python =
+      "python3 -c \"import sys, wave\n"
+      "for name in sys.argv[1:]:\n"
+      "  w = wave.open(name)\n"
+      "  print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(),"
+      " int.from_bytes(w.readframes(w.getnframes())[-2:], 'little', signed=True))\n\" " +
+      tool.File("M.WAV") + " " + tool.File("S.WAV") + " > " + report;
+  ASSERT_EQ(std::system(python.c_str()), 0);
+  EXPECT_EQ(fixture::ReadFile(report), ToBytes("1 2 22050 256 32767\n2 2 44100 1500 " +
+                                               std::to_string(archive::SampleTable[music.back()]) + "\n"));
+
+  const std::string sox = "sox " + tool.File("M.WAV") + " -t s16 -r 22050 -c 1 " + tool.Scratch() + "/m.raw";
+  ASSERT_EQ(std::system(sox.c_str()), 0);
+  const Bytes wav = FileOf(tool, "M.WAV");
+  EXPECT_EQ(fixture::ReadFile(tool.Scratch() + "/m.raw"), Bytes(wav.begin() + 44, wav.end()));
 }
 
 TEST(Conversion, CancellingTheDialogConvertsNothing) {

@@ -41,11 +41,12 @@ RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::size_t eq = entry.find('=');
-    if (eq == std::string::npos || entry.compare(0, 7, "SCRIPT_") == 0) continue;
+    if (eq == std::string::npos || entry.compare(0, 7, "SCRIPT_") == 0 || entry.compare(0, 11, "WINEPREFIX=") == 0) {
+      continue;
+    }
     vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   vars["HOME"] = scratch_;
-  vars["WINEPREFIX"] = scratch_ + "/no-wine-prefix";
   for (const auto& [name, value] : environment) vars[name] = value;
 
   std::vector<std::string> envStrings;

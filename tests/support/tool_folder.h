@@ -30,8 +30,8 @@ class ToolFolder {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   // Runs the tool with these variables added to a clean copy of this
-  // process's environment (no SCRIPT_ variables, HOME and WINEPREFIX inside
-  // the folder's private area unless given).
+  // process's environment: no SCRIPT_ variables, no WINEPREFIX, and HOME in
+  // the folder's scratch area, unless given.
   // addressSpaceLimit, when not 0, caps the process's address space (bytes).
   RunResult Run(const std::map<std::string, std::string>& environment, std::size_t addressSpaceLimit = 0) const;
   // Runs it on an archive written to a file outside the tool's folder.
