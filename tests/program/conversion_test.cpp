@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
+using fixture::Concat;
 using fixture::Bytes;
 using fixture::RunResult;
 using fixture::ToBytes;
@@ -26,12 +27,6 @@ using Lines = std::vector<std::string>;
 const std::string kFinished = "message: 変換終了しました。";
 const std::string kStopped = "message: 変換中止しました。";
 const std::string kBeep = "beep: exclamation";
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 Bytes Image() {
   Bytes image;
@@ -50,18 +45,7 @@ Bytes AllCodes() {
 // The WAV file the tool must make of these codes: header, then one signed
 // 16-bit sample per code, and zeros for samples the codes do not fill.
 Bytes ExpectedWave(const fixture::SoundFormat& f, const Bytes& codes, std::uint32_t n) {
-  Bytes wav = ToBytes("RIFF");
-  fixture::AppendLE32(wav, 2 * n + 36);
-  wav = Concat({wav, ToBytes("WAVEfmt ")});
-  fixture::AppendLE32(wav, 16);
-  fixture::AppendLE16(wav, f.formatTag);
-  fixture::AppendLE16(wav, f.channels);
-  fixture::AppendLE32(wav, f.sampleRate);
-  fixture::AppendLE32(wav, f.bytesPerSecond * 2);
-  fixture::AppendLE16(wav, static_cast<std::uint16_t>(f.blockAlign * 2));
-  fixture::AppendLE16(wav, 16);
-  wav = Concat({wav, ToBytes("data")});
-  fixture::AppendLE32(wav, 2 * n);
+  Bytes wav = fixture::ExpectedWaveHeader(f, n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::int16_t s = i < codes.size() ? archive::SampleTable[codes[i]] : 0;
     fixture::AppendLE16(wav, static_cast<std::uint16_t>(s));

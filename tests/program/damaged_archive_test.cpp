@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
+using fixture::Concat;
 using fixture::Bytes;
 using fixture::RunResult;
 using fixture::ToBytes;
@@ -28,12 +29,6 @@ const std::string kNotConvertible = "このファイルは変換できません�
 const std::string kOpenError = "ファイルオープンエラー！\n";
 const std::string kArchive = "<archive>";  // stands for the archive's path in expected messages
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 const fixture::SoundFormat kMono{1, 1, 8000, 8000, 1, 8};
 
 Bytes Sound(const Bytes& codes, std::optional<std::uint32_t> total, std::optional<std::uint32_t> n) {
@@ -41,21 +36,7 @@ Bytes Sound(const Bytes& codes, std::optional<std::uint32_t> total, std::optiona
 }
 
 // The WAV file of N samples in kMono's format: its header, then `samples`.
-Bytes Wave(std::uint32_t n, const Bytes& samples) {
-  Bytes h = ToBytes("RIFF");
-  fixture::AppendLE32(h, 2 * n + 36);
-  h = Concat({h, ToBytes("WAVEfmt ")});
-  fixture::AppendLE32(h, 16);
-  fixture::AppendLE16(h, 1);
-  fixture::AppendLE16(h, 1);
-  fixture::AppendLE32(h, 8000);
-  fixture::AppendLE32(h, 16000);
-  fixture::AppendLE16(h, 2);
-  fixture::AppendLE16(h, 16);
-  h = Concat({h, ToBytes("data")});
-  fixture::AppendLE32(h, 2 * n);
-  return Concat({h, samples});
-}
+Bytes Wave(std::uint32_t n, const Bytes& samples) { return Concat({fixture::ExpectedWaveHeader(kMono, n), samples}); }
 
 // What a person sees: each message box with its text escaped as the
 // scripted platform writes it, the archive's path filled in.

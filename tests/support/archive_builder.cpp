@@ -7,6 +7,12 @@ namespace fixture {
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 void AppendLE16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -46,6 +52,22 @@ Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<st
   AppendLE32(entry, dataLength.value_or(static_cast<std::uint32_t>(codes.size())));
   entry.insert(entry.end(), codes.begin(), codes.end());
   return entry;
+}
+
+Bytes ExpectedWaveHeader(const SoundFormat& format, std::uint32_t n) {
+  Bytes h = ToBytes("RIFF");
+  AppendLE32(h, 2 * n + 36);
+  h = Concat({h, ToBytes("WAVEfmt ")});
+  AppendLE32(h, 16);
+  AppendLE16(h, format.formatTag);
+  AppendLE16(h, format.channels);
+  AppendLE32(h, format.sampleRate);
+  AppendLE32(h, format.bytesPerSecond * 2);
+  AppendLE16(h, static_cast<std::uint16_t>(format.blockAlign * 2));
+  AppendLE16(h, 16);
+  h = Concat({h, ToBytes("data")});
+  AppendLE32(h, 2 * n);
+  return h;
 }
 
 ArchiveBuilder& ArchiveBuilder::Add(const std::string& name, const Bytes& entry) {

@@ -13,6 +13,7 @@ namespace fixture {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text);
+Bytes Concat(std::initializer_list<Bytes> parts);
 void AppendLE16(Bytes& out, std::uint16_t v);
 void AppendLE32(Bytes& out, std::uint32_t v);
 
@@ -39,6 +40,10 @@ struct SoundFormat {
 // 46 + codes, dataLength to the number of codes.
 Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<std::uint32_t> totalLength = {},
                  std::optional<std::uint32_t> dataLength = {});
+
+// The 44-byte header that a 16-bit WAV file of n samples made from a sound
+// entry in `format` must have, written out field by field.
+Bytes ExpectedWaveHeader(const SoundFormat& format, std::uint32_t n);
 
 class ArchiveBuilder {
  public:

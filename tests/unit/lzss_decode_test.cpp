@@ -8,6 +8,7 @@
 namespace {
 
 using fixture::Bytes;
+using fixture::Concat;
 
 constexpr std::uint8_t kUntouched = 0xAA;
 
@@ -22,12 +23,6 @@ Bytes Decode(const Bytes& stream, std::size_t unpackedSize, std::size_t packedLe
 }
 
 Bytes Repeat(std::uint8_t byte, std::size_t n) { return Bytes(n, byte); }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 // Twenty literals fill ring positions 4078-4095 and then 0 and 1.
 Bytes TwentyLiterals() {
