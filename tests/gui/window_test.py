@@ -204,14 +204,32 @@ class Session:
         self.type_into(chooser, name)
         self.key(chooser, "Return")
 
+    def while_held(self, action):
+        """Runs action with the tool held still, once it has written its
+        first output: what action queues lands during the conversion,
+        however fast the machine is."""
+        wait_for("the first output", self.outputs)
+        self.process.send_signal(signal.SIGSTOP)
+        try:
+            return action()
+        finally:
+            self.process.send_signal(signal.SIGCONT)
+
     def end_message(self):
         box = self.new_window("the end message")
         expect(self.title(box) == EXE, "the message box's caption is " + self.title(box))
         return box
 
-    def close(self):
-        """Closes the main window as its close box would; the exit status."""
+    def request_close(self):
+        """Asks the main window to close, as its close box would."""
         self.x(os.path.join(self.args.bin_dir, "portemina_close_window"), self.main)
+
+    def close(self):
+        """Closes the main window; the tool's exit status."""
+        self.request_close()
+        return self.exit_status()
+
+    def exit_status(self):
         try:
             status = self.process.wait(WAIT_LIMIT)
         except subprocess.TimeoutExpired:
@@ -313,15 +331,10 @@ def stop_during_conversion(args, work, display):
         expect(session.trace() == ["dialog: "], "no install folder, trace: %r" % session.trace())
         session.pick(chooser, "many.dat")
 
-        # The tool is held still while the click is queued, so the click
-        # lands during the conversion however fast the machine is.
-        wait_for("the first output", session.outputs)
-        session.process.send_signal(signal.SIGSTOP)
-        try:
-            before = len(session.outputs())
+        def click_stop():
             session.click(STOP_BUTTON)
-        finally:
-            session.process.send_signal(signal.SIGCONT)
+            return len(session.outputs())
+        before = session.while_held(click_stop)
 
         box = session.end_message()
         session.screenshot("stop-message", session.main, box)
@@ -345,6 +358,26 @@ def stop_during_conversion(args, work, display):
         session.end()
 
 
+def close_during_conversion(args, work, display):
+    """Closing the window while a conversion runs lets it end first: every
+    entry is written, the end message is shown, then the tool ends."""
+    count = 3000
+    fixture(args, work, count)
+    session = Session(args, work, display)
+    try:
+        session.pick(session.open_chooser(), "many.dat")
+        session.while_held(session.request_close)
+        box = session.end_message()
+        expect(session.main in session.windows(), "the window closed before its conversion ended")
+        expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace()[-3:])
+        session.key(box, "Return")
+        expect(session.exit_status() == 0, "the exit status is not 0")
+        expect(len(session.outputs()) == count, "%d of %d entries written" % (len(session.outputs()), count))
+        expect(session.trace()[-1] == "progress: %d/%d" % (count, count), "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
 def cancel_dialog(args, work, display):
     """A cancelled dialog changes nothing, and 変換 works again after it."""
     fixture(args, work)
@@ -362,7 +395,8 @@ def cancel_dialog(args, work, display):
         session.end()
 
 
-CASES = {case.__name__: case for case in (convert_every_kind, stop_during_conversion, cancel_dialog)}
+CASES = {case.__name__: case for case in
+         (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog)}
 
 
 def main():
