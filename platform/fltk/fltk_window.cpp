@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,6 @@ void FitLabel(const TControl& control, Fl_Widget& label) {
 void ShowState(TControl& control) {
   auto* widget = static_cast<Fl_Widget*>(control.NativeHandle);
   if (widget == nullptr) return;
-  widget->copy_label(control.Caption.get().c_str());
   if (control.Enabled) {
     widget->activate();
   } else {
@@ -152,12 +152,13 @@ void ShowState(TControl& control) {
   }
   if (auto* bar = dynamic_cast<TProgressBar*>(&control)) {
     auto* progress = static_cast<Fl_Progress*>(widget);
-    progress->label(nullptr);
     progress->minimum(static_cast<float>(bar->Min.get()));
     progress->maximum(static_cast<float>(bar->Max.get()));
     progress->value(static_cast<float>(bar->Position.get()));
+  } else {
+    widget->copy_label(control.Caption.get().c_str());
+    if (control.Layout.Kind == ControlKind::Label) FitLabel(control, *widget);
   }
-  if (control.Layout.Kind == ControlKind::Label) FitLabel(control, *widget);
   widget->redraw();
 }
 
@@ -167,9 +168,9 @@ std::vector<TControl*> InTabOrder(const TForm& form) {
   std::vector<TControl*> controls;
   for (const auto& control : form.Controls()) controls.push_back(control.get());
   std::stable_sort(controls.begin(), controls.end(), [](const TControl* a, const TControl* b) {
-    const int ta = a->Layout.TabOrder < 0 ? INT32_MAX : a->Layout.TabOrder;
-    const int tb = b->Layout.TabOrder < 0 ? INT32_MAX : b->Layout.TabOrder;
-    return ta < tb;
+    constexpr int kLast = std::numeric_limits<int>::max();
+    return (a->Layout.TabOrder < 0 ? kLast : a->Layout.TabOrder) <
+           (b->Layout.TabOrder < 0 ? kLast : b->Layout.TabOrder);
   });
   return controls;
 }
