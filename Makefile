@@ -3,7 +3,7 @@ BUILD_DIR := build
 ASAN_DIR := build-asan
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test test-asan clean
+.PHONY: all deps build run test test-asan clean
 
 all: build
 
@@ -13,6 +13,10 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
+
+# The desktop tool; it writes its output next to itself, in build/bin/.
+run: build
+	$(BUILD_DIR)/bin/portemina-conv
 
 # The suite runs twice: as built, and built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test it came from.

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the FLTK backend's files share: the screen's scale, the fonts picked
+// for the form's faces, the main window, and the trace of what the user sees.
+// Only platform/fltk/ includes this.
+
+#include <FL/Enumerations.H>
+
+#include <string>
+
+#include "platform/form_layout.h"
+
+class Fl_Window;
+
+namespace vcl::fltk {
+
+// Design pixels (at DesignDpi) to pixels of this screen.
+int Scale(int designPixels);
+void SetScreenDpi(double dpi);
+
+// An FLTK font for a face name of the form description and its pixel size.
+struct ResolvedFont {
+  Fl_Font Face;
+  Fl_Fontsize Size;
+};
+ResolvedFont ResolveFont(const FontLayout& font);
+
+// Makes FLTK's default face (used by its own widgets: the message box, its
+// file chooser) the family chosen for this face name.
+void UseAsDefaultFace(const FontLayout& font);
+
+// The main form's window, once it is shown: dialogs centre on it.
+Fl_Window* MainWindow();
+
+// With PORTEMINA_TRACE set, writes "kind: text" on standard output, one line
+// each, a newline in the text as the two characters \n.
+void Trace(const char* kind, const std::string& text);
+
+}  // namespace vcl::fltk

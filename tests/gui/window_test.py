@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Drives the desktop tool's window like a user, under a virtual X display.
+
+Each case starts its own Xvfb (the display number comes back through
+-displayfd; it is ended by its PID), gives the tool a HOME of its own, and
+copies the executable into a temporary folder, because the tool writes its
+output next to itself. The tool runs with PORTEMINA_TRACE=1, so the texts of
+its message boxes can be checked as well as seen on the screenshots. FLTK's
+own file chooser is chosen through FLTK's user settings in that HOME, so
+typing a name and Return picks the file.
+
+Usage: window_test.py CASE --bin-dir DIR --screenshots DIR
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+EXE = "portemina-conv"
+WAIT_LIMIT = 60.0  # seconds; only a guard against a hang, never a measure
+
+# The form's layout at its design resolution, and the inside of its window.
+DESIGN_CLIENT_WIDTH = 455
+START_BUTTON = (80, 144, 89, 41)
+STOP_BUTTON = (248, 144, 89, 41)
+
+FLTK_PREFS = """; FLTK preferences file format 1.0
+; vendor: fltk.org
+; application: fltk
+
+[.]
+
+[./options]
+FNFCUsesGTK:0
+"""
+
+# Wine's registry as the game leaves it: the folder "C:\\Games\\ポルテミナ",
+# written with Wine's \\x escapes of UTF-16 units.
+USER_REG = r"""WINE REGISTRY Version 2
+;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
+
+#arch=win32
+
+[Software\\HALVOS\\PORTEMI] 1700000000
+#time=1d9a0e5c0f0c8a0
+"InstallFolder"="C:\\Games\\\x30dd\x30eb\x30c6\x30df\x30ca"
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate):
+    deadline = time.monotonic() + WAIT_LIMIT
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise Failure("gave up waiting for " + what)
+
+
+class VirtualDisplay:
+    def __init__(self, log_path):
+        read_end, write_end = os.pipe()
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.close()
+            raise Failure("Xvfb did not start; see " + log_path)
+        self.name = ":" + number
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+class Session:
+    """One run of the tool, from its start to its window's close."""
+
+    def __init__(self, args, work, display, wine_prefix=None):
+        self.args = args
+        self.work = work
+        self.display = display
+        self.bin = os.path.join(work, "bin")
+        os.makedirs(self.bin)
+        self.exe = os.path.join(self.bin, EXE)
+        shutil.copy2(os.path.join(args.bin_dir, EXE), self.exe)
+        home = os.path.join(work, "home")
+        os.makedirs(os.path.join(home, ".fltk", "fltk.org"))
+        with open(os.path.join(home, ".fltk", "fltk.org", "fltk.prefs"), "w") as prefs:
+            prefs.write(FLTK_PREFS)
+
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("XDG_", "WINE", "GTK", "FLTK"))}
+        self.env.update(DISPLAY=display.name, HOME=home, PORTEMINA_TRACE="1",
+                        WINEPREFIX=wine_prefix or os.path.join(work, "no-wine"))
+        self.trace_path = os.path.join(work, "trace.txt")
+        self.trace_file = open(self.trace_path, "wb")
+        self.stderr_path = os.path.join(work, "stderr.txt")
+        self.stderr_file = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
+                                        stdout=self.trace_file, stderr=self.stderr_file)
+        self.main = wait_for("the main window", lambda: self.single(self.windows()))
+        self.scale = self.geometry(self.main)[2] / DESIGN_CLIENT_WIDTH
+
+    # --- the X side -------------------------------------------------------
+
+    def x(self, *command, check=True):
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure(" ".join(command) + " failed: " + result.stderr.strip())
+        return result
+
+    def windows(self):
+        """The tool's visible windows: all of them carry its X class."""
+        result = self.x("xdotool", "search", "--onlyvisible", "--classname", "^" + EXE + "$", check=False)
+        return [line for line in result.stdout.split() if line]
+
+    @staticmethod
+    def single(windows):
+        return windows[0] if len(windows) == 1 else None
+
+    def new_window(self, what):
+        def find():
+            others = [w for w in self.windows() if w != self.main]
+            return others[0] if len(others) == 1 else None
+        return wait_for(what, find)
+
+    def gone(self, what, window):
+        wait_for(what + " to close", lambda: window not in self.windows())
+
+    def geometry(self, window):
+        values = {}
+        for line in self.x("xdotool", "getwindowgeometry", "--shell", window).stdout.splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def title(self, window):
+        return self.x("xdotool", "getwindowname", window).stdout.strip()
+
+    def click(self, control):
+        left, top, width, height = control
+        x = round((left + width / 2) * self.scale)
+        y = round((top + height / 2) * self.scale)
+        self.x("xdotool", "mousemove", "--window", self.main, str(x), str(y), "click", "1")
+
+    def type_into(self, window, text):
+        self.x("xdotool", "windowfocus", "--sync", window)
+        self.x("xdotool", "type", "--delay", "20", text)
+
+    def key(self, window, name):
+        self.x("xdotool", "windowfocus", "--sync", window)
+        self.x("xdotool", "key", name)
+
+    def screenshot(self, name, *windows):
+        """The smallest part of the screen that holds these windows."""
+        boxes = [self.geometry(w) for w in windows]
+        left = min(b[0] for b in boxes)
+        top = min(b[1] for b in boxes)
+        right = max(b[0] + b[2] for b in boxes)
+        bottom = max(b[1] + b[3] for b in boxes)
+        os.makedirs(self.args.screenshots, exist_ok=True)
+        path = os.path.join(self.args.screenshots, name + ".png")
+        # Without -silent, import rings the bell.
+        self.x("import", "-silent", "-window", "root",
+               "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", path)
+        return path
+
+    # --- the tool's side --------------------------------------------------
+
+    def trace(self):
+        with open(self.trace_path, encoding="utf-8") as trace:
+            return trace.read().splitlines()
+
+    def outputs(self):
+        return sorted(name for name in os.listdir(self.bin) if name != EXE)
+
+    def open_chooser(self):
+        self.click(START_BUTTON)
+        return self.new_window("the open dialog")
+
+    def pick(self, chooser, name):
+        self.type_into(chooser, name)
+        self.key(chooser, "Return")
+
+    def while_held(self, action):
+        """Runs action with the tool held still, once it has written its
+        first output: what action queues lands during the conversion,
+        however fast the machine is."""
+        wait_for("the first output", self.outputs)
+        self.process.send_signal(signal.SIGSTOP)
+        try:
+            return action()
+        finally:
+            self.process.send_signal(signal.SIGCONT)
+
+    def end_message(self):
+        box = self.new_window("the end message")
+        expect(self.title(box) == EXE, "the message box's caption is " + self.title(box))
+        return box
+
+    def request_close(self):
+        """Asks the main window to close, as its close box would."""
+        self.x(os.path.join(self.args.bin_dir, "portemina_close_window"), self.main)
+
+    def close(self):
+        """Closes the main window; the tool's exit status."""
+        self.request_close()
+        return self.exit_status()
+
+    def exit_status(self):
+        try:
+            status = self.process.wait(WAIT_LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the tool did not end when its window was closed")
+        return status
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.trace_file.close()
+        self.stderr_file.close()
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as errors:
+            text = errors.read()
+        if text:
+            sys.stderr.write("the tool's standard error:\n" + text)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def fixture(args, folder, many_count=0):
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([os.path.join(args.bin_dir, "portemina_gui_fixtures"), folder, str(many_count)],
+                   check=True, stdin=subprocess.DEVNULL)
+
+
+def reference_outputs(args, work, archive):
+    """What the program writes for this archive, run on the scripted platform."""
+    folder = os.path.join(work, "reference")
+    os.makedirs(folder)
+    exe = os.path.join(folder, EXE + "-scripted")
+    shutil.copy2(os.path.join(args.bin_dir, EXE + "-scripted"), exe)
+    env = dict(os.environ, SCRIPT_OPEN_FILE=archive)
+    subprocess.run([exe], check=True, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    names = sorted(name for name in os.listdir(folder) if name != EXE + "-scripted")
+    return folder, names
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+# --- the cases ---------------------------------------------------------------
+
+def convert_every_kind(args, work, display):
+    """The whole flow: the dialog opens at the game's folder from Wine's
+    registry, the archive's entries of every kind land next to the binary."""
+    prefix = os.path.join(work, "wine")
+    game = os.path.join(prefix, "drive_c", "Games", "ポルテミナ")
+    fixture(args, game)
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    with open(os.path.join(prefix, "user.reg"), "w", encoding="ascii") as reg:
+        reg.write(USER_REG)
+
+    session = Session(args, work, display, wine_prefix=prefix)
+    try:
+        session.screenshot("main-window", session.main)
+        chooser = session.open_chooser()
+        dialog_lines = [line for line in session.trace() if line.startswith("dialog: ")]
+        expect(len(dialog_lines) == 1, "one open dialog, trace: %r" % session.trace())
+        folder = dialog_lines[0][len("dialog: "):]
+        expect(os.path.realpath(folder) == os.path.realpath(game), "the dialog opened at " + folder)
+        session.screenshot("open-dialog", chooser)
+        session.pick(chooser, "kinds.dat")
+
+        box = session.end_message()
+        session.screenshot("end-message", session.main, box)
+        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換終了しました。"],
+               "the end of the conversion, trace: %r" % session.trace())
+        session.key(box, "Return")
+        session.gone("the end message", box)
+
+        folder, names = reference_outputs(args, work, os.path.join(game, "kinds.dat"))
+        expect(names == sorted(["readme.txt", "picture.bmp", "voice.wav", "表示.txt"]),
+               "the scripted platform wrote %r" % names)
+        expect(session.outputs() == names, "next to the binary: %r" % session.outputs())
+        for name in names:
+            expect(same_bytes(os.path.join(session.bin, name), os.path.join(folder, name)), name + " differs")
+
+        expect(session.close() == 0, "the exit status is not 0")
+        expect(session.trace()[-1] == "progress: 4/4", "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+def stop_during_conversion(args, work, display):
+    """A click on 中止 while many entries convert is seen between two entries:
+    every file written is whole, the rest are not written."""
+    count = 10000
+    fixture(args, work, count)
+    session = Session(args, work, display)
+    try:
+        chooser = session.open_chooser()
+        expect(session.trace() == ["dialog: "], "no install folder, trace: %r" % session.trace())
+        session.pick(chooser, "many.dat")
+
+        def click_stop():
+            session.click(STOP_BUTTON)
+            return len(session.outputs())
+        before = session.while_held(click_stop)
+
+        box = session.end_message()
+        session.screenshot("stop-message", session.main, box)
+        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
+               "a stopped conversion, trace: %r" % session.trace()[-3:])
+        session.key(box, "Return")
+        session.gone("the stop message", box)
+        session.screenshot("after-stop", session.main)
+
+        written = session.outputs()
+        expect(before <= len(written) < count, "%d of %d entries written" % (len(written), count))
+        expect(written == ["m%05d.bin" % i for i in range(len(written))], "the entries written are not the first ones")
+        for i, name in enumerate(written):
+            with open(os.path.join(session.bin, name), "rb") as output:
+                expect(output.read() == b"entry %d\n" % i, name + " is not whole")
+
+        expect(session.close() == 0, "the exit status is not 0")
+        expect(session.trace()[-1] == "progress: %d/%d" % (len(written), count),
+               "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+def close_during_conversion(args, work, display):
+    """Closing the window while a conversion runs lets it end first: every
+    entry is written, the end message is shown, then the tool ends."""
+    count = 3000
+    fixture(args, work, count)
+    session = Session(args, work, display)
+    try:
+        session.pick(session.open_chooser(), "many.dat")
+        session.while_held(session.request_close)
+        box = session.end_message()
+        expect(session.main in session.windows(), "the window closed before its conversion ended")
+        expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace()[-3:])
+        session.key(box, "Return")
+        expect(session.exit_status() == 0, "the exit status is not 0")
+        expect(len(session.outputs()) == count, "%d of %d entries written" % (len(session.outputs()), count))
+        expect(session.trace()[-1] == "progress: %d/%d" % (count, count), "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+def cancel_dialog(args, work, display):
+    """A cancelled dialog changes nothing, and 変換 works again after it."""
+    fixture(args, work)
+    session = Session(args, work, display)
+    try:
+        for attempt in (1, 2):
+            chooser = session.open_chooser()
+            session.key(chooser, "Escape")
+            session.gone("the cancelled dialog", chooser)
+            expect(session.trace() == ["dialog: "] * attempt, "trace: %r" % session.trace())
+        expect(session.outputs() == [], "files were written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
+        expect(session.trace()[-1] == "progress: 0/100", "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+CASES = {case.__name__: case for case in
+         (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--screenshots", required=True)
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="portemina-gui-")
+    display = None
+    try:
+        display = VirtualDisplay(os.path.join(work, "xvfb.log"))
+        CASES[args.case](args, work, display)
+    except Failure as failure:
+        print("FAILED: %s: %s (files kept in %s)" % (args.case, failure, work))
+        return 1
+    finally:
+        if display is not None:
+            display.close()
+    shutil.rmtree(work)
+    print("passed: " + args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
