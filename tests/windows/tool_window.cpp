@@ -45,14 +45,19 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
-// Polls until `found` gives a window, or fails the test after a while.
-HWND WaitFor(const char* what, const std::function<HWND()>& found) {
+// Polls until `done`, or fails the test after a while.
+void WaitUntil(const std::string& what, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  for (;;) {
-    if (HWND window = found()) return window;
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(std::string("no ") + what);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("waited in vain for " + what);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+HWND WaitFor(const std::string& what, const std::function<HWND()>& find) {
+  HWND window = nullptr;
+  WaitUntil(what, [&] { return (window = find()) != nullptr; });
+  return window;
 }
 
 HWND ChildWithText(HWND parent, const wchar_t* windowClass, const std::string& text) {
@@ -87,7 +92,9 @@ BOOL CALLBACK IsOwnedDialog(HWND window, LPARAM parameter) {
       GetWindow(window, GW_OWNER) != search->owner) {
     return TRUE;
   }
-  if ((FirstEdit(window) != nullptr) != search->wantEdit) return TRUE;
+  const bool isOpenDialog = FirstEdit(window) != nullptr;
+  const bool isMessageBox = !isOpenDialog && GetDlgItem(window, kMessageTextId) != nullptr;
+  if (search->wantEdit ? !isOpenDialog : !isMessageBox) return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -122,11 +129,7 @@ void Screenshot(const std::string& name) {
   if (folder == nullptr || *folder == L'\0') return;
   const fs::path shot = fs::path(folder) / Widen(name + ".png");
   std::ofstream(fs::path(folder) / Widen(name + ".request")).put('\n');
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!fs::exists(shot)) {
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no screenshot " + name);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  WaitUntil("screenshot " + name, [&] { return fs::exists(shot); });
 }
 
 ToolWindow::ToolWindow(const fs::path& folder) {
@@ -194,6 +197,10 @@ HWND ToolWindow::WaitForMessageBox() const {
 void ToolWindow::ChooseFile(HWND dialog, const std::wstring& name) {
   SendMessageW(FirstEdit(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
   Click(GetDlgItem(dialog, IDOK));
+  // While it closes, the dialog loses its controls before it goes itself
+  // and could pass for a message box; the next window looked for comes
+  // after it.
+  WaitUntil("the open dialog to close", [&] { return !IsWindow(dialog); });
 }
 
 std::string ToolWindow::MessageText(HWND box) { return Text(GetDlgItem(box, kMessageTextId)); }

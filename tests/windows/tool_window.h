@@ -57,6 +57,7 @@ class ToolWindow {
   // failure after a time without one.
   HWND WaitForOpenDialog() const;
   HWND WaitForMessageBox() const;
+  // Enters the name and presses the dialog's OK; returns once it has closed.
   static void ChooseFile(HWND dialog, const std::wstring& name);
   static std::string MessageText(HWND box);
   static void PressOk(HWND box);

@@ -95,6 +95,19 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   EXPECT_EQ(ToolWindow::Text(tool.Label()), kPrompt);
   EXPECT_EQ(tool.ProgressMax(), 100);
   EXPECT_EQ(tool.ProgressPosition(), 0);
+  // The layout's outer size at 120 pixels per inch, scaled to the screen's,
+  // in the middle of the screen; no maximise box.
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  RECT bounds;
+  GetWindowRect(tool.Main(), &bounds);
+  EXPECT_EQ(bounds.right - bounds.left, MulDiv(463, dpi, 120));
+  EXPECT_EQ(bounds.bottom - bounds.top, MulDiv(230, dpi, 120));
+  EXPECT_EQ(bounds.left, (GetSystemMetrics(SM_CXSCREEN) - (bounds.right - bounds.left)) / 2);
+  const LONG_PTR style = GetWindowLongPtrW(tool.Main(), GWL_STYLE);
+  EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
+  EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
   driver::Screenshot("main-window");
 
   HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
