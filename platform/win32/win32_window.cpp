@@ -26,6 +26,7 @@ struct FormWindow {
   int dpi = DesignDpi;
   std::vector<HFONT> fonts;
   std::vector<TControl*> controls;  // index = command id - kFirstControlId
+  HWND lastFocus = nullptr;         // given back when the window is active again
 };
 
 struct BackendState {
@@ -130,9 +131,28 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
       SetBkColor(dc, GetSysColor(face));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(face));
     }
+    case WM_ACTIVATE:
+      if (window != nullptr && LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle, focus)) window->lastFocus = focus;
+      }
+      break;
     case WM_SETFOCUS: {
-      HWND first = GetNextDlgTabItem(handle, nullptr, FALSE);
-      if (first != nullptr) SetFocus(first);
+      HWND target = window != nullptr ? window->lastFocus : nullptr;
+      if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target)) {
+        target = GetNextDlgTabItem(handle, nullptr, FALSE);
+      }
+      if (target != nullptr) SetFocus(target);
+      return 0;
+    }
+    case DM_GETDEFID: {
+      // Enter presses the button that has the focus, as Space does.
+      HWND focus = GetFocus();
+      wchar_t focusClass[16] = {};
+      if (focus != nullptr && IsChild(handle, focus) && GetClassNameW(focus, focusClass, 16) > 0 &&
+          lstrcmpiW(focusClass, L"Button") == 0) {
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+      }
       return 0;
     }
     case WM_CLOSE:

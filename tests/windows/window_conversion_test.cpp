@@ -108,6 +108,11 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   const LONG_PTR style = GetWindowLongPtrW(tool.Main(), GWL_STYLE);
   EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
   EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+  // Both buttons start enabled; Tab goes from 変換 to 中止 and back.
+  EXPECT_TRUE(IsWindowEnabled(tool.StartButton()) && IsWindowEnabled(tool.StopButton()));
+  EXPECT_EQ(GetNextDlgTabItem(tool.Main(), nullptr, FALSE), tool.StartButton());
+  EXPECT_EQ(GetNextDlgTabItem(tool.Main(), tool.StartButton(), FALSE), tool.StopButton());
+  EXPECT_EQ(GetNextDlgTabItem(tool.Main(), tool.StopButton(), FALSE), tool.StartButton());
   driver::Screenshot("main-window");
 
   HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
