@@ -6,7 +6,6 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include <commctrl.h>
 
