@@ -3,7 +3,7 @@ BUILD_DIR := build
 ASAN_DIR := build-asan
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-asan clean
+.PHONY: all deps build run test test-asan windows test-windows clean
 
 all: build
 
@@ -30,5 +30,22 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j 4
 
+# The Windows executable, cross-built with mingw-w64: one static file,
+# build-win/portemina-conv.exe. Its tests run it under Wine.
+WIN_DIR := build-win
+WIN_CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+
+windows:
+	@scripts/install-deps windows
+	cmake -S . -B $(WIN_DIR) $(WIN_CMAKE_FLAGS) -DPORTEMINA_TESTS=OFF
+	cmake --build $(WIN_DIR)
+
+test-windows:
+	@scripts/install-deps windows-test
+	cmake -S . -B $(WIN_DIR) $(WIN_CMAKE_FLAGS) -DPORTEMINA_TESTS=ON
+	cmake --build $(WIN_DIR)
+	tests/windows/run-tests $(WIN_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR)

@@ -1,0 +1,349 @@
+// The form and its controls as native Win32 windows, and the message loop.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/system.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window.h"
+
+#include <commctrl.h>
+
+namespace vcl::backend {
+
+namespace {
+
+const wchar_t kFormClass[] = L"PorteminaConvForm";
+constexpr int kFirstControlId = 100;
+
+// The native side of one form: its window, its fonts and its controls by
+// their command ids.
+struct FormWindow {
+  TForm* form = nullptr;
+  HWND handle = nullptr;
+  int dpi = DesignDpi;
+  std::vector<HFONT> fonts;
+  std::vector<TControl*> controls;  // index = command id - kFirstControlId
+  HWND lastFocus = nullptr;         // given back when the window is active again
+};
+
+struct BackendState {
+  FormWindow* main = nullptr;
+  // Set once the main window has been closed; the message loop then ends
+  // as soon as the program is back in it.
+  bool quitRequested = false;
+};
+
+BackendState& State() {
+  static BackendState state;
+  return state;
+}
+
+int Scale(int designPixels, int dpi) { return MulDiv(designPixels, dpi, DesignDpi); }
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : DesignDpi;
+}
+
+BYTE CharsetOf(FontCharset charset) {
+  return charset == FontCharset::ShiftJis ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
+}
+
+int ColorIndexOf(SystemColor color) {
+  return color == SystemColor::BtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
+}
+
+HFONT MakeFont(const FontLayout& font, int dpi) {
+  // A negative height is the character height in design pixels; it scales
+  // with the screen like every other size of the layout.
+  return CreateFontW(Scale(font.Height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.Charset),
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     win32::Widen(font.Name).c_str());
+}
+
+FormWindow* WindowOf(HWND handle) {
+  return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+}
+
+HWND HandleOf(const TControl& control) { return static_cast<HWND>(control.NativeHandle); }
+
+// A label is at least as wide as its text, as a label that sizes itself to
+// its caption is; a substitute for the designer's font may run wider.
+void FitLabel(HWND label) {
+  RECT bounds;
+  GetWindowRect(label, &bounds);
+  MapWindowPoints(HWND_DESKTOP, GetParent(label), reinterpret_cast<POINT*>(&bounds), 2);
+  const int length = GetWindowTextLengthW(label);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(label, text.data(), length + 1);
+  HDC dc = GetDC(label);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(label, dc);
+  const int width = bounds.right - bounds.left;
+  if (extent.cx > width) {
+    SetWindowPos(label, nullptr, 0, 0, extent.cx, bounds.bottom - bounds.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void ShowProgress(const TProgressBar& bar) {
+  HWND handle = HandleOf(bar);
+  SendMessageW(handle, PBM_SETRANGE32, static_cast<WPARAM>(bar.Min.get()), static_cast<LPARAM>(bar.Max.get()));
+  SendMessageW(handle, PBM_SETPOS, static_cast<WPARAM>(bar.Position.get()), 0);
+}
+
+// Focus must not stay on a control that has just been disabled, or the
+// keyboard would do nothing until the user clicks somewhere.
+void MoveFocusFrom(HWND disabled) {
+  if (GetFocus() != disabled) return;
+  HWND form = GetParent(disabled);
+  HWND next = GetNextDlgTabItem(form, disabled, FALSE);
+  SetFocus(next != nullptr && next != disabled && IsWindowEnabled(next) ? next : form);
+}
+
+LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  FormWindow* window = WindowOf(handle);
+  switch (message) {
+    case WM_COMMAND:
+      if (window != nullptr && HIWORD(wParam) == BN_CLICKED) {
+        const int index = static_cast<int>(LOWORD(wParam)) - kFirstControlId;
+        if (index >= 0 && static_cast<std::size_t>(index) < window->controls.size()) {
+          if (auto* button = dynamic_cast<TButton*>(window->controls[static_cast<std::size_t>(index)])) {
+            button->Click();
+          }
+        }
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC: {
+      // Labels are drawn on the form's face colour in the window-text colour.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      const int face = window != nullptr ? ColorIndexOf(window->form->Layout().Color) : COLOR_BTNFACE;
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(face));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(face));
+    }
+    case WM_ACTIVATE:
+      if (window != nullptr && LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle, focus)) window->lastFocus = focus;
+      }
+      break;
+    case WM_SETFOCUS: {
+      HWND target = window != nullptr ? window->lastFocus : nullptr;
+      if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target)) {
+        target = GetNextDlgTabItem(handle, nullptr, FALSE);
+      }
+      if (target != nullptr) SetFocus(target);
+      return 0;
+    }
+    case DM_GETDEFID: {
+      // Enter presses the button that has the focus, as Space does.
+      HWND focus = GetFocus();
+      wchar_t focusClass[16] = {};
+      if (focus != nullptr && IsChild(handle, focus) && GetClassNameW(focus, focusClass, 16) > 0 &&
+          lstrcmpiW(focusClass, L"Button") == 0) {
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+      }
+      return 0;
+    }
+    case WM_CLOSE:
+      // The main window ends the program once its handlers have returned;
+      // a conversion that is running goes on to its end message first.
+      if (State().main != nullptr && State().main->handle == handle) {
+        PostQuitMessage(0);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+void RegisterFormClass() {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = FormProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kFormClass;
+  RegisterClassExW(&windowClass);
+}
+
+HWND CreateControl(FormWindow& window, TControl& control, int id) {
+  const ControlLayout& layout = control.Layout;
+  const wchar_t* windowClass = L"STATIC";
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  switch (layout.Kind) {
+    case ControlKind::Label:
+      style |= SS_LEFTNOWORDWRAP;
+      break;
+    case ControlKind::Button:
+      windowClass = L"BUTTON";
+      style |= BS_PUSHBUTTON | WS_TABSTOP;
+      break;
+    case ControlKind::ProgressBar:
+      windowClass = PROGRESS_CLASSW;
+      break;
+  }
+  if (!control.Enabled) style |= WS_DISABLED;
+  const int dpi = window.dpi;
+  HWND handle = CreateWindowExW(0, windowClass, win32::Widen(control.Caption).c_str(), style,
+                                Scale(layout.Left, dpi), Scale(layout.Top, dpi), Scale(layout.Width, dpi),
+                                Scale(layout.Height, dpi), window.handle,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                nullptr);
+  HFONT font = window.fonts.front();
+  if (layout.HasOwnFont) {
+    font = MakeFont(layout.Font, dpi);
+    window.fonts.push_back(font);
+  }
+  SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (layout.Kind == ControlKind::Label) FitLabel(handle);
+  return handle;
+}
+
+// Takes one message off the queue, if any; false when it was empty.
+bool DispatchOne(MSG& message) {
+  if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (message.message == WM_QUIT) {
+    State().quitRequested = true;
+    return true;
+  }
+  // The main window handles the dialog keys itself: Tab between the
+  // buttons, Space and Enter to press them.
+  HWND main = State().main != nullptr ? State().main->handle : nullptr;
+  if (main == nullptr || !IsDialogMessageW(main, &message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return true;
+}
+
+}  // namespace
+
+void Initialize() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  RegisterFormClass();
+}
+
+void CreateFormWindow(TForm& form) {
+  const FormLayout& layout = form.Layout();
+  auto* window = new FormWindow;
+  window->form = &form;
+  window->dpi = ScreenDpi();
+  const int dpi = window->dpi;
+
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  if (layout.CanMaximize) style |= WS_MAXIMIZEBOX;
+  if (layout.CanResize) style |= WS_THICKFRAME;
+  // The layout's size is the outer one; the window sits in the middle of
+  // the desktop.
+  const int width = Scale(layout.Width, dpi);
+  const int height = Scale(layout.Height, dpi);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  window->handle = CreateWindowExW(0, kFormClass, win32::Widen(form.Caption).c_str(), style, left, top, width,
+                                   height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window->handle == nullptr) {
+    delete window;
+    throw Exception("the main window could not be created");
+  }
+  SetClassLongPtrW(window->handle, GCLP_HBRBACKGROUND,
+                   reinterpret_cast<LONG_PTR>(GetSysColorBrush(ColorIndexOf(layout.Color))));
+  window->fonts.push_back(MakeFont(layout.Font, dpi));
+  SendMessageW(window->handle, WM_SETFONT, reinterpret_cast<WPARAM>(window->fonts.front()), FALSE);
+  SetWindowLongPtrW(window->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  form.NativeHandle = window;
+  if (State().main == nullptr) State().main = window;
+
+  // Tab moves between controls in the order they were created, so they are
+  // created in their tab order, after the controls that are no tab stops.
+  std::vector<TControl*> ordered;
+  for (const auto& control : form.Controls()) ordered.push_back(control.get());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const TControl* a, const TControl* b) { return a->Layout.TabOrder < b->Layout.TabOrder; });
+  for (TControl* control : ordered) {
+    const int id = kFirstControlId + static_cast<int>(window->controls.size());
+    window->controls.push_back(control);
+    control->NativeHandle = CreateControl(*window, *control, id);
+    if (auto* bar = dynamic_cast<TProgressBar*>(control)) ShowProgress(*bar);
+  }
+
+  ShowWindow(window->handle, SW_SHOWDEFAULT);
+  UpdateWindow(window->handle);
+}
+
+void DestroyFormWindow(TForm& form) {
+  auto* window = static_cast<FormWindow*>(form.NativeHandle);
+  if (window == nullptr) return;
+  DestroyWindow(window->handle);
+  for (HFONT font : window->fonts) DeleteObject(font);
+  for (TControl* control : window->controls) control->NativeHandle = nullptr;
+  if (State().main == window) State().main = nullptr;
+  form.NativeHandle = nullptr;
+  delete window;
+}
+
+void ControlChanged(TControl& control) {
+  HWND handle = HandleOf(control);
+  if (handle == nullptr) return;
+  if (auto* bar = dynamic_cast<TProgressBar*>(&control)) {
+    ShowProgress(*bar);
+  } else {
+    SetWindowTextW(handle, win32::Widen(control.Caption).c_str());
+    if (control.Layout.Kind == ControlKind::Label) FitLabel(handle);
+  }
+  const bool enabled = control.Enabled;
+  if (!enabled) MoveFocusFrom(handle);
+  EnableWindow(handle, enabled ? TRUE : FALSE);
+}
+
+void FormChanged(TForm& form) {
+  auto* window = static_cast<FormWindow*>(form.NativeHandle);
+  if (window != nullptr) SetWindowTextW(window->handle, win32::Widen(form.Caption).c_str());
+}
+
+void RunMessageLoop(TForm& mainForm) {
+  MSG message;
+  while (!State().quitRequested) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    HWND main = State().main != nullptr ? State().main->handle : nullptr;
+    if (main == nullptr || !IsDialogMessageW(main, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  DestroyFormWindow(mainForm);
+}
+
+void ProcessMessages() {
+  // Messages after a close are still handled, so the window keeps
+  // painting while a conversion runs to its end.
+  MSG message;
+  while (DispatchOne(message)) {
+  }
+}
+
+}  // namespace vcl::backend
+
+namespace vcl::win32 {
+
+HWND DialogOwner() {
+  const auto* main = backend::State().main;
+  return main != nullptr && IsWindow(main->handle) ? main->handle : nullptr;
+}
+
+}  // namespace vcl::win32

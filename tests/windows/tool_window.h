@@ -1,0 +1,80 @@
+#pragma once
+
+// Test-only: works the real tool's window from outside, as a user would, with
+// window messages: starts the tool from a folder of its own, finds its main
+// window and controls, clicks buttons, fills the open dialog, reads and
+// closes the message boxes.
+
+#include <filesystem>
+#include <string>
+
+#include <windows.h>
+
+namespace driver {
+
+// A fresh folder in the system's temporary folder, removed with the object.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The executable under test: PORTEMINA_TOOL, a Windows path.
+std::filesystem::path ToolExecutable();
+
+// Asks the test's runner for a screenshot of the whole screen, named `name`,
+// and waits until it has been taken. Nothing happens unless the runner asked
+// for screenshots (PORTEMINA_SCREENSHOTS, a folder).
+void Screenshot(const std::string& name);
+
+class ToolWindow {
+ public:
+  // Copies the tool into `folder` and starts it there; returns once its main
+  // window is visible with its controls.
+  explicit ToolWindow(const std::filesystem::path& folder);
+  // Ends the tool if it is still running.
+  ~ToolWindow();
+  ToolWindow(const ToolWindow&) = delete;
+  ToolWindow& operator=(const ToolWindow&) = delete;
+
+  HWND Main() const { return main_; }
+  HWND StartButton() const { return start_; }
+  HWND StopButton() const { return stop_; }
+  HWND Label() const { return label_; }
+  int ProgressPosition() const;
+  int ProgressMax() const;
+
+  static std::string Text(HWND window);
+  static void Click(HWND button);
+
+  // The visible open dialog or message box that the main window owns; a test
+  // failure after a time without one.
+  HWND WaitForOpenDialog() const;
+  HWND WaitForMessageBox() const;
+  // Enters the name and presses the dialog's OK; returns once it has closed.
+  static void ChooseFile(HWND dialog, const std::wstring& name);
+  static std::string MessageText(HWND box);
+  static void PressOk(HWND box);
+
+  // Waits for the process to end; its exit status, or -1 after a time.
+  int WaitForExit();
+  // Closes the main window as the title bar's close button does, and waits
+  // for the process to end.
+  int Close();
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+  HWND start_ = nullptr;
+  HWND stop_ = nullptr;
+  HWND label_ = nullptr;
+  HWND progress_ = nullptr;
+};
+
+}  // namespace driver
