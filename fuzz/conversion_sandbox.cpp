@@ -96,7 +96,9 @@ Outcome ConversionSandbox::Convert(const Bytes& archive) {
 }
 
 Outcome ConversionSandbox::Run(const std::function<void(TForm1&)>& action) {
-  for (const auto& entry : fs::directory_iterator(output_)) fs::remove_all(entry.path());
+  std::vector<fs::path> previous;
+  for (const auto& entry : fs::directory_iterator(output_)) previous.push_back(entry.path());
+  for (const fs::path& path : previous) fs::remove_all(path);
   vcl::recording::TakeMessages();
 
   Outcome outcome;
