@@ -1,9 +1,12 @@
 # The two commands of the README, and the steps they are made of.
 BUILD_DIR := build
 ASAN_DIR := build-asan
+FUZZ_DIR := build-fuzz
+MEMCHECK_DIR := build-memcheck
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-asan windows test-windows clean
+.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck clean
 
 all: build
 
@@ -47,5 +50,23 @@ test-windows:
 	cmake --build $(WIN_DIR)
 	tests/windows/run-tests $(WIN_DIR)
 
+
+# Every fuzz target for FUZZ_SECONDS each, built with clang, libFuzzer and
+# both sanitizers; any finding fails. The seeds come from the test build.
+fuzz: build
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPORTEMINA_FUZZ=ON -DPORTEMINA_SANITIZE=ON -DPORTEMINA_TESTS=OFF
+	cmake --build $(FUZZ_DIR)
+	fuzz/run-fuzzers $(FUZZ_DIR) $(BUILD_DIR)/bin/portemina_fuzz_seeds $(FUZZ_SECONDS)
+
+# The whole suite once under valgrind, the programs the tests start included;
+# any error valgrind reports fails the test it came from.
+MEMCHECK := valgrind;--quiet;--error-exitcode=99;--trace-children=yes;--leak-check=full;--errors-for-leak-kinds=definite
+
+memcheck: deps
+	cmake -S . -B $(MEMCHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CROSSCOMPILING_EMULATOR=$(MEMCHECK)"
+	cmake --build $(MEMCHECK_DIR)
+	ctest --test-dir $(MEMCHECK_DIR) --output-on-failure -j 8
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR) $(FUZZ_DIR) $(MEMCHECK_DIR)

@@ -11,6 +11,8 @@ namespace {
 
 TApplication theApplication;
 
+HaltHandler haltHandler = nullptr;
+
 // The executable's file name without folder and extension.
 std::string DefaultTitle(const std::string& exePath) {
   std::string name = exePath.substr(ExtractFileDir(exePath).size());
@@ -28,7 +30,12 @@ TApplication* Application = &theApplication;
 
 std::string ParamStr(int index) { return index == 0 ? os::ExecutablePath() : std::string(); }
 
-void Halt(int status) { std::exit(status); }
+void Halt(int status) {
+  if (haltHandler != nullptr) haltHandler(status);
+  std::exit(status);
+}
+
+void SetHaltHandler(HaltHandler handler) { haltHandler = handler; }
 
 void TApplication::Initialize() {
   ExeName = os::ExecutablePath();

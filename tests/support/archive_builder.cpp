@@ -95,23 +95,37 @@ ArchiveBuilder& ArchiveBuilder::IndexOffset(std::uint32_t offset) {
   return *this;
 }
 
+ArchiveBuilder& ArchiveBuilder::IndexFirst(const std::string& name) {
+  indexEntryName_ = name;
+  return *this;
+}
+
 Bytes ArchiveBuilder::Build() const {
+  std::vector<Record> records = records_;
+  if (indexEntryName_) {
+    records.insert(records.begin(), {*indexEntryName_, {}, static_cast<std::uint32_t>(16 * (records_.size() + 1))});
+  }
+  Bytes index;
+  for (const Record& r : records) {
+    Bytes name = ToBytes(r.name.substr(0, 12));
+    name.resize(12, 0);
+    index.insert(index.end(), name.begin(), name.end());
+    AppendLE32(index, r.size);
+  }
+  if (indexEntryName_) records.front().entry = index;
+
   Bytes data;
-  for (const Record& r : records_) data.insert(data.end(), r.entry.begin(), r.entry.end());
+  for (const Record& r : records) data.insert(data.end(), r.entry.begin(), r.entry.end());
 
   Bytes out = ToBytes(magic_.substr(0, 4));
   out.resize(4, 0);
   AppendLE32(out, 0x12345678);  // not interpreted by the reader
-  AppendLE16(out, entryCount_.value_or(static_cast<std::uint16_t>(records_.size())));
-  AppendLE32(out, indexOffset_.value_or(static_cast<std::uint32_t>(16 + data.size())));
+  AppendLE16(out, entryCount_.value_or(static_cast<std::uint16_t>(records.size())));
+  const std::uint32_t naturalOffset = indexEntryName_ ? 16 : static_cast<std::uint32_t>(16 + data.size());
+  AppendLE32(out, indexOffset_.value_or(naturalOffset));
   AppendLE16(out, 0xABCD);  // not interpreted either
   out.insert(out.end(), data.begin(), data.end());
-  for (const Record& r : records_) {
-    Bytes name = ToBytes(r.name.substr(0, 12));
-    name.resize(12, 0);
-    out.insert(out.end(), name.begin(), name.end());
-    AppendLE32(out, r.size);
-  }
+  if (!indexEntryName_) out.insert(out.end(), index.begin(), index.end());
   return out;
 }
 

@@ -58,7 +58,14 @@ class ArchiveBuilder {
   ArchiveBuilder& EntryCount(std::uint16_t count);
   ArchiveBuilder& IndexOffset(std::uint32_t offset);
 
-  // Header, data area, then the index (its offset named in the header).
+  // Puts the index at the start of the data area, where it is also the first
+  // entry, a stored one under this name. A cut anywhere past the index then
+  // leaves the entries before the cut whole, which a sweep of truncated
+  // prefixes needs.
+  ArchiveBuilder& IndexFirst(const std::string& name);
+
+  // Header, data area, then the index (its offset named in the header);
+  // with IndexFirst, header and data area only.
   Bytes Build() const;
 
  private:
@@ -71,6 +78,7 @@ class ArchiveBuilder {
   std::string magic_ = "HVS0";
   std::optional<std::uint16_t> entryCount_;
   std::optional<std::uint32_t> indexOffset_;
+  std::optional<std::string> indexEntryName_;
 };
 
 void WriteFile(const std::string& path, const Bytes& bytes);

@@ -1,0 +1,87 @@
+// WriteSoundEntry on any entry bytes, as the driver hands over an entry
+// tagged "PW". The file that comes out is checked byte for byte against a WAV
+// file built here from the header's fields, or against the entry itself when
+// it must stay as stored; an output the disk cannot take must leave no file.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/Unit1.h"
+#include "archive/archive_format.h"
+#include "archive/messages.h"
+#include "archive/sample_table.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/target_sandbox.h"
+
+namespace {
+
+using sandbox::Bytes;
+
+const char kName[] = "SOUND.WAV";
+constexpr std::size_t kSoundHeaderSize = 46;
+
+void PutLE16(Bytes& out, std::uint32_t v) {
+  for (int shift = 0; shift < 16; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutLE32(Bytes& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutText(Bytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+
+// The file the writer must make: RIFF header, format block with twice the
+// bytes per second and block align and 16 bits per sample, and 2N bytes of
+// samples, one per code up to what the entry holds and totalLength names,
+// zeros after them.
+Bytes ExpectedWave(const std::uint8_t* entry, std::size_t size) {
+  const std::uint32_t totalLength = archive::LoadLE32(entry + 4);
+  const std::uint32_t n = archive::LoadLE32(entry + 42);
+  Bytes wav;
+  PutText(wav, "RIFF");
+  PutLE32(wav, 2 * n + 36);
+  PutText(wav, "WAVEfmt ");
+  PutLE32(wav, 16);
+  wav.insert(wav.end(), entry + 20, entry + 28);
+  PutLE32(wav, archive::LoadLE32(entry + 28) * 2);
+  PutLE16(wav, archive::LoadLE16(entry + 32) * 2);
+  PutLE16(wav, 16);
+  PutText(wav, "data");
+  PutLE32(wav, 2 * n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const bool coded = i + kSoundHeaderSize < totalLength && i + kSoundHeaderSize < size;
+    PutLE16(wav, coded ? static_cast<std::uint16_t>(archive::SampleTable[entry[kSoundHeaderSize + i]]) : 0);
+  }
+  return wav;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  archive::IndexEntry record{};
+  std::memcpy(record.name, kName, sizeof kName - 1);
+  record.size = static_cast<std::uint32_t>(size);
+  const Bytes entry(data, data + size);
+
+  sandbox::ConversionSandbox& box = sandbox::TargetSandbox();
+  const sandbox::Outcome outcome = box.Run([&](TForm1& form) { form.WriteSoundEntry(entry.data(), record); });
+  FUZZ_CHECK(outcome.strays.empty());
+
+  // Too short for its header, or too long for a WAV file's 32-bit sizes: the
+  // entry is written as stored.
+  const bool stored = size < kSoundHeaderSize || 2 * std::uint64_t{archive::LoadLE32(data + 42)} + 36 > 0xFFFFFFFF;
+  const std::uint64_t outputSize =
+      stored ? size : 44 + 2 * std::uint64_t{archive::LoadLE32(data + 42)};
+
+  if (outputSize > sandbox::kTargetFileSizeCap) {
+    FUZZ_CHECK(outcome.messages.size() == 1 && outcome.messages[0] == archive::kWriteErrorText + std::string(kName));
+    FUZZ_CHECK(outcome.exitStatus == 1);
+    FUZZ_CHECK(outcome.files.empty());
+    return 0;
+  }
+  FUZZ_CHECK(outcome.messages.empty() && !outcome.exitStatus);
+  FUZZ_CHECK(box.ReadOutput(kName) == (stored ? entry : ExpectedWave(data, size)));
+  return 0;
+}

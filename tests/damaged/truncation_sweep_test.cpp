@@ -1,0 +1,154 @@
+// A valid archive holding every kind of entry, cut at every length from 0 to
+// its full size. Each prefix must end in one of the defined outcomes for a
+// damaged archive: not an archive, an index not held, or the entries before
+// the cut written exactly as from the whole archive and a read error for the
+// rest. The sweep runs the conversion in-process; a few of the cuts also run
+// through the scripted executable, to show what the user sees around them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+#include "archive/messages.h"
+#include "fuzz/conversion_sandbox.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/tool_folder.h"
+
+namespace {
+
+using fixture::ArchiveBuilder;
+using fixture::Bytes;
+using fixture::ToBytes;
+using Lines = std::vector<std::string>;
+
+const fixture::SoundFormat kMono{1, 1, 22050, 22050, 1, 8};
+
+struct Entry {
+  std::string name;  // as stored, code page 932
+  std::string file;  // the output file's name
+  Bytes bytes;
+};
+
+Bytes Sequence(std::size_t count, int step) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>((i * step) / 3));
+  return bytes;
+}
+
+std::vector<Entry> EveryKind() {
+  return {
+      {"TEXT.TXT", "TEXT.TXT", ToBytes("stored as it is")},
+      {"EMPTY.BIN", "EMPTY.BIN", {}},
+      {"ONE.BIN", "ONE.BIN", {'B'}},
+      {"PIC.BMP", "PIC.BMP", fixture::CompressedEntry(Sequence(80, 5))},
+      {"SHORT.B1", "SHORT.B1", {'B', '1', 4, 0, 0}},
+      {"SE.WAV", "SE.WAV", fixture::SoundEntry(kMono, Sequence(12, 40))},
+      {"PAD.WAV", "PAD.WAV", fixture::SoundEntry(kMono, Sequence(4, 60), {}, 10)},
+      {"SHORT.PW", "SHORT.PW", ToBytes("PW\x01\x02")},
+      {"\x95\x5C\x8E\xA6.TXT", "表示.TXT", ToBytes("shift-jis name")},
+  };
+}
+
+// Where the archive keeps its index, and where each entry ends, in index
+// order; with the index first, the index is entry 0.
+struct Layout {
+  std::string what;
+  Bytes archive;
+  std::uint64_t indexEnd;
+  std::vector<std::uint64_t> entryEnds;
+  Lines files;
+};
+
+Layout MakeLayout(bool indexFirst) {
+  std::vector<Entry> entries = EveryKind();
+  ArchiveBuilder builder;
+  if (indexFirst) builder.IndexFirst("INDEX.BIN");
+  for (const Entry& e : entries) builder.Add(e.name, e.bytes);
+  if (indexFirst) entries.insert(entries.begin(), {"INDEX.BIN", "INDEX.BIN", Bytes(16 * (entries.size() + 1))});
+
+  Layout layout{indexFirst ? "index first" : "index last", builder.Build(), 0, {}, {}};
+  std::uint64_t end = 16;
+  for (const Entry& e : entries) {
+    end += e.bytes.size();
+    layout.entryEnds.push_back(end);
+    layout.files.push_back(e.file);
+  }
+  layout.indexEnd = indexFirst ? 16 + 16 * entries.size() : layout.archive.size();
+  return layout;
+}
+
+TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
+  for (const bool indexFirst : {true, false}) {
+    const Layout layout = MakeLayout(indexFirst);
+    SCOPED_TRACE(layout.what);
+    sandbox::ConversionSandbox box;
+    const std::string notConvertible = archive::kNotConvertibleText + box.ArchivePath();
+    const std::string readError = archive::kReadErrorText + box.ArchivePath();
+
+    const sandbox::Outcome whole = box.Convert(layout.archive);
+    ASSERT_EQ(whole.messages, Lines{});
+    Lines sortedFiles = layout.files;
+    std::sort(sortedFiles.begin(), sortedFiles.end());
+    ASSERT_EQ(whole.files, sortedFiles);
+    std::map<std::string, Bytes> wholeOutput;
+    for (const std::string& file : layout.files) wholeOutput[file] = box.ReadOutput(file).value();
+
+    for (std::size_t length = 0; length < layout.archive.size() && !HasFailure(); ++length) {
+      SCOPED_TRACE("cut at " + std::to_string(length));
+      const sandbox::Outcome cut = box.Convert(Bytes(layout.archive.begin(), layout.archive.begin() + length));
+      EXPECT_FALSE(cut.exitStatus.has_value());
+      EXPECT_EQ(cut.strays, Lines{});
+      if (length < 16) {
+        EXPECT_EQ(cut.messages, Lines{notConvertible});
+        EXPECT_EQ(cut.files, Lines{});
+        continue;
+      }
+      EXPECT_EQ(cut.messages, Lines{readError});
+      if (length < layout.indexEnd) {
+        EXPECT_EQ(cut.files, Lines{});
+        EXPECT_EQ(cut.progressMax, 0);
+        continue;
+      }
+      const auto held = static_cast<std::size_t>(std::count_if(
+          layout.entryEnds.begin(), layout.entryEnds.end(), [&](std::uint64_t end) { return end <= length; }));
+      Lines expected(layout.files.begin(), layout.files.begin() + static_cast<std::ptrdiff_t>(held));
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(cut.files, expected);
+      EXPECT_EQ(cut.progressPosition, static_cast<int>(held));
+      EXPECT_EQ(cut.progressMax, static_cast<int>(layout.files.size()));
+      for (const std::string& file : cut.files) EXPECT_EQ(box.ReadOutput(file), wholeOutput[file]) << file;
+    }
+  }
+}
+
+// After each outcome of a cut the window's usual end steps follow, as after
+// a whole conversion, and the program goes on to exit normally.
+TEST(TruncationSweep, TheUserSeesTheEndStepsAfterACut) {
+  const Layout layout = MakeLayout(true);
+  const std::uint64_t afterPicture = layout.entryEnds[4] + 3;  // inside SHORT.B1, the fifth entry
+  const struct {
+    std::uint64_t length;
+    const char* message;
+    Lines files;
+    std::string progress;
+  } cases[] = {
+      {10, "このファイルは変換できません！", {}, "progress: 0/0"},
+      {layout.indexEnd - 1, "ファイル読み込みエラー！", {}, "progress: 0/0"},
+      {afterPicture, "ファイル読み込みエラー！", {"EMPTY.BIN", "INDEX.BIN", "ONE.BIN", "PIC.BMP", "TEXT.TXT"},
+       "progress: 5/10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    fixture::ToolFolder tool;
+    const fixture::RunResult run =
+        tool.Convert(Bytes(layout.archive.begin(), layout.archive.begin() + static_cast<std::ptrdiff_t>(c.length)));
+    const std::string message = std::string("message: ") + c.message + "\\n" + tool.Scratch() + "/archive.dat";
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", message, "beep: exclamation", "message: 変換終了しました。", c.progress}));
+    EXPECT_EQ(tool.OutputFiles(), c.files);
+  }
+}
+
+}  // namespace
