@@ -12,19 +12,10 @@
 // with 0 meaning a full 4096; when that lies before the output's start, the
 // position has never been written and reads a zero.
 //
-// The loop follows a fast-path-and-tail shape: while a whole flag group (at
-// most 17 input bytes, at most 8 x 18 output bytes) is sure to fit in both
-// buffers, a group is decoded with no bound checks at all; the last bytes of
-// either buffer go through a tail loop that checks before every item, in the
-// order the format gives. Nothing is ever written beyond the bytes that the
-// stream produces, so bytes it does not produce stay as the caller left them.
-//
-// Tried and slower (bench/lzss_decode_bench.cpp on image-like, text and
-// random data): copying every reference with one 16-byte store and a fix-up
-// (it overruns the produced bytes, which the contract forbids, and the fix-up
-// costs more than the length branch saves); memcpy with a variable length
-// (a library call per reference); and a byte loop for every overlapping
-// copy, where filling runs one word at a time wins on image data.
+// The loop has a fast path and a tail. While a whole flag group is sure to
+// fit in both buffers with room to spare, a group is decoded with no bound
+// checks; the last bytes of either buffer go through a tail that checks
+// before every item, in the order the format gives.
 
 namespace {
 
@@ -39,72 +30,42 @@ constexpr std::size_t kMaxMatch = 18;
 constexpr std::size_t kMaxGroupInput = 1 + 8 * 2;
 constexpr std::size_t kMaxGroupOutput = 8 * kMaxMatch;
 
+// The fast path moves literals as one 8-byte word per run of them and every
+// reference as three, so it stores up to 21 bytes past an item's end and
+// reads up to 25 input bytes past a group's start. Those stray bytes are
+// harmless only because the decoding goes on over them: the fast path runs
+// while at least 48 input bytes remain after the group (they produce at
+// least 40 bytes, 8 for each 9 even when all are literals) and 32 bytes of
+// room remain after the group's output, so the bytes that follow always
+// overwrite them before the decoder returns.
+constexpr std::size_t kWord = 8;
+constexpr std::size_t kFastInputMargin = kMaxGroupInput + 48;
+constexpr std::size_t kFastOutputMargin = kMaxGroupOutput + 32;
+
 inline std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
-inline std::uint32_t Load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+
+// Picks a when mask is all ones, b when it is zero.
+template <typename T>
+inline T Select(T mask, T a, T b) {
+  return b ^ ((a ^ b) & mask);
 }
-inline void Store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
-inline std::uint16_t Load16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
 
 // How far back in the output a reference to ring position p reads, 1 to 4096.
 inline std::size_t Distance(std::size_t produced, std::size_t p) {
   return ((kFirstWritePosition + produced - p - 1) & kRingMask) + 1;
 }
 
-// Copies n (3 to 18) bytes to out from `distance` bytes before it, which all
-// lie in the output already written. Exactly n bytes are stored.
-inline void CopyReference(std::uint8_t* out, std::size_t distance, std::size_t n) {
-  const std::uint8_t* from = out - distance;
-  if (distance >= 8) {
-    // Each 8-byte load lies wholly before the bytes this copy has stored by
-    // then, even where source and destination overlap, so it reads only
-    // final bytes; the last store may cover bytes again with their own value.
-    if (n >= 8) {
-      Store64(out, Load64(from));
-      if (n > 16) Store64(out + 8, Load64(from + 8));
-      Store64(out + n - 8, Load64(from + n - 8));
-    } else if (n >= 4) {
-      const std::uint32_t head = Load32(from);
-      const std::uint32_t tail = Load32(from + n - 4);
-      Store32(out, head);
-      Store32(out + n - 4, tail);
-    } else {
-      const std::uint16_t head = Load16(from);
-      const std::uint16_t tail = Load16(from + 1);
-      Store16(out, head);
-      Store16(out + 1, tail);
-    }
-  } else if (distance == 1) {
-    // A run of one byte: the commonest overlap, filled a word at a time.
-    const std::uint64_t run = 0x0101010101010101ull * *from;
-    if (n >= 8) {
-      Store64(out, run);
-      if (n > 16) Store64(out + 8, run);
-      Store64(out + n - 8, run);
-    } else if (n >= 4) {
-      Store32(out, static_cast<std::uint32_t>(run));
-      Store32(out + n - 4, static_cast<std::uint32_t>(run));
-    } else {
-      Store16(out, static_cast<std::uint16_t>(run));
-      out[2] = *from;
-    }
-  } else {
-    // A short pattern repeated: forwards, one byte at a time, so that each
-    // byte read has been written before.
-    for (std::size_t k = 0; k < n; ++k) out[k] = from[k];
-  }
+// Copies n bytes from `distance` back, forwards and one at a time, so that a
+// source which overlaps the copy reads the bytes this copy has just written
+// and a short pattern repeats.
+inline void CopyBytes(std::uint8_t* out, std::size_t distance, std::size_t n) {
+  const std::uint8_t* const from = out - distance;
+  for (std::size_t k = 0; k < n; ++k) out[k] = from[k];
 }
 
 // A reference into ring positions never written (only in the first 4096
@@ -119,6 +80,23 @@ void CopyFromUnwritten(std::uint8_t* destination, std::size_t produced, std::siz
 
 }  // namespace
 
+// Tried on the way here (bench/lzss_decode_bench.cpp, 4 MiB inputs, speed
+// as a multiple of the plain ring decoder's on pictures / text):
+// - one branch per item on the flag bit, exact copies sized by length
+//   branches: 2.9 / 1.5; text mixes literals and references at random, so
+//   that branch is mispredicted about every other item;
+// - the flag bit chosen by conditional expressions: the compiler turned them
+//   back into the same branch;
+// - literal or reference chosen per item by masks, two 16-byte moves, every
+//   distance under 16 on a branch: 2.7 / 3.5; pictures' runs (distance 1,
+//   60% of their references) then took the mispredicted branch;
+// - the same with runs also chosen by masks, three 8-byte moves per item:
+//   2.6 / 2.2; every literal then paid for a reference's arithmetic and
+//   twice the instructions;
+// - literals taken a run at a time through the flag bits, but without the
+//   all-literal group below: random bytes fell from 9 to 3 times, as the
+//   input pointer then waits on each flag byte's load.
+// What remains: 3.9 / 3.4, random bytes 9.5.
 void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
                         std::size_t unpackedSize) {
   const std::uint8_t* in = source;
@@ -126,11 +104,11 @@ void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, s
   std::uint8_t* out = destination;
   std::uint8_t* const outEnd = destination + unpackedSize;
 
-  // Fast path. Entry condition, checked once per group: the whole group's
-  // input and output fit, so no item inside can reach either end.
-  while (static_cast<std::size_t>(inEnd - in) >= kMaxGroupInput &&
-         static_cast<std::size_t>(outEnd - out) >= kMaxGroupOutput) {
-    unsigned flags = *in++;
+  // Fast path. Entry condition, checked once per group: the group's input
+  // and output fit with the margins above, so no item can reach either end.
+  while (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin &&
+         static_cast<std::size_t>(outEnd - out) >= kFastOutputMargin) {
+    const unsigned flags = *in++;
     if (flags == 0xFF) {
       // Eight literals, as incompressible data is.
       std::memcpy(out, in, 8);
@@ -138,21 +116,50 @@ void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, s
       out += 8;
       continue;
     }
-    for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-      if (flags & 1) {
-        *out++ = *in++;
-        continue;
-      }
+    // Bit k is set where item k is a reference; bit 8 closes the group.
+    // Each turn moves the literals before the next reference as one word
+    // (at most 8 of them), then decodes that reference.
+    unsigned references = (~flags & 0xFFu) | 0x100u;
+    unsigned item = 0;
+    for (;;) {
+      const unsigned next = static_cast<unsigned>(__builtin_ctz(references));
+      const unsigned literals = next - item;
+      Store64(out, Load64(in));
+      in += literals;
+      out += literals;
+      if (next == 8) break;
+      references &= references - 1;
+      item = next + 1;
+
       const std::size_t p = in[0] | ((in[1] & 0xF0u) << 4);
       const std::size_t n = (in[1] & 0x0Fu) + kMinMatch;
       in += 2;
       const std::size_t produced = static_cast<std::size_t>(out - destination);
       const std::size_t distance = Distance(produced, p);
-      if (distance <= produced) {
-        CopyReference(out, distance, n);
-      } else {
-        CopyFromUnwritten(destination, produced, distance, n);
+      // Rare references go by the byte: distances of 2 to 7, whose pattern
+      // is shorter than a word, and those near or before the output's start.
+      if ((distance - 2 < kWord - 2) | (distance + 3 * kWord > produced)) {
+        if (distance <= produced) {
+          CopyBytes(out, distance, n);
+        } else {
+          CopyFromUnwritten(destination, produced, distance, n);
+        }
+        out += n;
+        continue;
       }
+      // A reference 8 or more back moves three words, each reading only
+      // final bytes (the second and third may read what the first and second
+      // stored). A run (distance 1) stores its byte as three words instead;
+      // it is chosen by masks, as pictures mix runs and copies at random,
+      // and its loads are pointed at older bytes so they wait on no store
+      // (a word loaded across the last item's stores would).
+      const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
+      const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
+      const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
+      const std::uint64_t keep = ~run;
+      Store64(out, (Load64(from) & keep) | runWord);
+      Store64(out + kWord, (Load64(from + kWord) & keep) | runWord);
+      Store64(out + 2 * kWord, (Load64(from + 2 * kWord) & keep) | runWord);
       out += n;
     }
   }
@@ -176,8 +183,7 @@ void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, s
       const std::size_t produced = static_cast<std::size_t>(out - destination);
       const std::size_t distance = Distance(produced, p);
       if (distance <= produced) {
-        const std::uint8_t* const from = out - distance;
-        for (std::size_t k = 0; k < n; ++k) out[k] = from[k];
+        CopyBytes(out, distance, n);
       } else {
         CopyFromUnwritten(destination, produced, distance, n);
       }
