@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "archive/lzss_decode.h"
+
 #include "app/Unit1.h"
 
 // The stream describes a 4096-byte ring that starts as zeros (all of it,
@@ -97,8 +99,8 @@ void CopyFromUnwritten(std::uint8_t* destination, std::size_t produced, std::siz
 //   all-literal group below: random bytes fell from 9 to 3 times, as the
 //   input pointer then waits on each flag byte's load.
 // What remains: 3.9 / 3.4, random bytes 9.5.
-void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                        std::size_t unpackedSize) {
+std::size_t archive::DecodeLzss(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                               std::size_t unpackedSize) {
   const std::uint8_t* in = source;
   const std::uint8_t* const inEnd = source + packedLength;
   std::uint8_t* out = destination;
@@ -169,12 +171,13 @@ void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, s
   while (in < inEnd) {
     unsigned flags = *in++;
     for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-      if (in >= inEnd || out >= outEnd) return;
+      if (in >= inEnd || out >= outEnd) return static_cast<std::size_t>(out - destination);
       if (flags & 1) {
         *out++ = *in++;
         continue;
       }
-      if (inEnd - in < 2) return;  // the reference's second byte is missing
+      // A reference whose second byte is missing ends the stream.
+      if (inEnd - in < 2) return static_cast<std::size_t>(out - destination);
       const std::size_t p = in[0] | ((in[1] & 0xF0u) << 4);
       std::size_t n = (in[1] & 0x0Fu) + kMinMatch;
       in += 2;
@@ -190,4 +193,10 @@ void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, s
       out += n;
     }
   }
+  return static_cast<std::size_t>(out - destination);
+}
+
+void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                        std::size_t unpackedSize) {
+  archive::DecodeLzss(source, destination, packedLength, unpackedSize);
 }

@@ -17,7 +17,7 @@ constexpr std::size_t kMinMatch = 3;
 // byte, 0 = a two-byte reference to an absolute ring position (12 bits) and
 // a length of 3 to 18. A reference copies byte by byte, so a copy whose
 // source reaches the write position repeats the bytes it has just written.
-void PlainLzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+std::size_t PlainLzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
                      std::size_t unpackedSize) {
   std::uint8_t ring[kRingSize] = {};
   std::size_t r = kFirstWritePosition;
@@ -26,21 +26,21 @@ void PlainLzssDecode(const std::uint8_t* source, std::uint8_t* destination, std:
   while (in < packedLength) {
     unsigned flags = source[in++];
     for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-      if (in >= packedLength || out >= unpackedSize) return;
+      if (in >= packedLength || out >= unpackedSize) return out;
       if (flags & 1) {
         const std::uint8_t c = source[in++];
         destination[out++] = c;
         ring[r] = c;
         r = (r + 1) & kRingMask;
       } else {
-        if (packedLength - in < 2) return;  // the reference's second byte is missing
+        if (packedLength - in < 2) return out;  // the reference's second byte is missing
         const unsigned b0 = source[in];
         const unsigned b1 = source[in + 1];
         in += 2;
         std::size_t p = b0 | ((b1 & 0xF0u) << 4);
         const std::size_t n = (b1 & 0x0Fu) + kMinMatch;
         for (std::size_t k = 0; k < n; ++k) {
-          if (out >= unpackedSize) return;
+          if (out >= unpackedSize) return out;
           const std::uint8_t c = ring[p];
           p = (p + 1) & kRingMask;
           destination[out++] = c;
@@ -50,6 +50,7 @@ void PlainLzssDecode(const std::uint8_t* source, std::uint8_t* destination, std:
       }
     }
   }
+  return out;
 }
 
 }  // namespace bench

@@ -2,17 +2,17 @@
 
 #include <random>
 
-#include "app/Unit1.h"
+#include "archive/lzss_decode.h"
 #include "bench/lzss_stream_encoder.h"
 #include "bench/plain_lzss_decode.h"
 #include "bench/sample_data.h"
 #include "tests/support/archive_builder.h"
 
-// The program's decoder against the plain ring decoder, byte for byte, on
-// streams of every kind: made by encoders, made of references aimed where
-// the copy paths change, and plain noise. Each decodes into a buffer that is
-// prefilled and longer than unpackedSize, so untouched bytes and any write
-// past the end are compared too.
+// The program's decoder against the plain ring decoder, byte for byte and in
+// the number of bytes produced, on streams of every kind: made by encoders,
+// made of references aimed where the copy paths change, and plain noise.
+// Each decodes into a buffer that is prefilled and longer than unpackedSize,
+// so untouched bytes and any write past the end are compared too.
 
 namespace {
 
@@ -24,9 +24,10 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   Bytes plain(unpackedSize + kSlack);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
-  bench::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
-  TForm1::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
+  const std::size_t plainCount = bench::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
+  const std::size_t fastCount = archive::DecodeLzss(stream.data(), fast.data(), packedLength, unpackedSize);
   ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
+  ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
 }
 
 // Both ends cut anywhere: whole, then at random points of either buffer.
