@@ -3,7 +3,7 @@ BUILD_DIR := build
 ASAN_DIR := build-asan
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test test-asan clean
+.PHONY: all deps build test test-asan bench clean
 
 all: build
 
@@ -25,6 +25,11 @@ test-asan: deps
 	cmake --build $(ASAN_DIR)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j 4
+
+# Benchmarks, never part of the tests: the decoder and the sample expansion
+# alone, then whole conversions timed against other programs doing the same.
+bench: build
+	python3 bench/compare_conversions.py $(BUILD_DIR)/bin
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)
