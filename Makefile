@@ -6,7 +6,7 @@ MEMCHECK_DIR := build-memcheck
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck clean
+.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck bench clean
 
 all: build
 
@@ -50,7 +50,6 @@ test-windows:
 	cmake --build $(WIN_DIR)
 	tests/windows/run-tests $(WIN_DIR)
 
-
 # Every fuzz target for FUZZ_SECONDS each, built with clang, libFuzzer and
 # both sanitizers; any finding fails. The seeds come from the test build.
 fuzz: build
@@ -67,6 +66,11 @@ memcheck: deps
 	cmake -S . -B $(MEMCHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CROSSCOMPILING_EMULATOR=$(MEMCHECK)"
 	cmake --build $(MEMCHECK_DIR)
 	ctest --test-dir $(MEMCHECK_DIR) --output-on-failure -j 8
+
+# Benchmarks, never part of the tests: the decoder and the sample expansion
+# alone, then whole conversions timed against other programs doing the same.
+bench: build
+	python3 bench/compare_conversions.py $(BUILD_DIR)/bin
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WIN_DIR) $(FUZZ_DIR) $(MEMCHECK_DIR)

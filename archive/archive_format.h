@@ -41,6 +41,11 @@ inline void StoreLE32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
+inline void StoreLE64(std::uint8_t* p, std::uint64_t v) {
+  StoreLE32(p, static_cast<std::uint32_t>(v));
+  StoreLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
 struct ArchiveHeader {
   std::uint16_t entryCount;
   std::uint32_t indexOffset;

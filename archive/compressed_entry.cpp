@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/Unit1.h"
+#include "archive/lzss_decode.h"
 #include "archive/messages.h"
 #include "platform/forms.h"
 
@@ -33,16 +35,18 @@ bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& r
   const std::uint32_t packedLength = std::min<std::uint32_t>(LoadLE32(entry + 2), record.size - kCompressedHeaderSize);
   const std::uint32_t unpackedSize = LoadLE32(entry + 6);
 
-  // Only the part the stream can fill is held in memory; it starts as zeros,
-  // so bytes the stream does not produce come out as zeros, and the rest is
-  // written as zeros straight to the file.
+  // Only the part the stream can fill is held in memory; the bytes of it
+  // that the stream does not produce are zeroed, and the rest is written as
+  // zeros straight to the file. The buffer is not zeroed beforehand: for a
+  // whole stream that would be a second pass over every byte.
   const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(unpackedSize, kMaxExpansion * packedLength));
-  std::unique_ptr<std::uint8_t, FreeDeleter> buffer(static_cast<std::uint8_t*>(std::calloc(held + 1, 1)));
+  std::unique_ptr<std::uint8_t, FreeDeleter> buffer(static_cast<std::uint8_t*>(std::malloc(held + 1)));
   if (!buffer) {
     ShowMessage(kOutOfMemoryText + name);
     return false;
   }
-  LzssDecode(entry + kCompressedHeaderSize, buffer.get(), packedLength, held);
+  const std::size_t produced = DecodeLzss(entry + kCompressedHeaderSize, buffer.get(), packedLength, held);
+  std::memset(buffer.get() + produced, 0, held - produced);
 
   FinishOutputFile(CreateOutputFile(name), name, buffer.get(), held, unpackedSize - held);
   return true;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "app/Unit1.h"
@@ -25,6 +26,10 @@ FileStream TForm1::CreateOutputFile(const std::string& name) {
     ShowMessage(kOpenErrorText + name);
     Halt(1);
   }
+  // Each output is written from one block already whole in memory; without
+  // a stream buffer that block goes to the system in one write instead of
+  // being copied through the buffer first.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return file;
 }
 

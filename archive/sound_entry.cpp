@@ -45,12 +45,22 @@ void TForm1::MakeWaveHeader(const std::uint8_t* formatBlock, std::uint32_t dataL
   StoreLE32(header + 40, dataBytes);
 }
 
+// One pass through the codes, four at a time: their samples are gathered
+// into one 64-bit word, least significant first, and stored with a single
+// write, where one sample at a time would cost two byte stores each.
 void TForm1::ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count,
                            std::size_t byteSize) {
   const std::size_t n = std::min(count, byteSize / 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    StoreLE16(samples + 2 * i, static_cast<std::uint16_t>(SampleTable[codes[i]]));
+  const auto sample = [](std::uint8_t code) -> std::uint64_t {
+    return static_cast<std::uint16_t>(SampleTable[code]);
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint64_t word = sample(codes[i]) | sample(codes[i + 1]) << 16 | sample(codes[i + 2]) << 32 |
+                               sample(codes[i + 3]) << 48;
+    StoreLE64(samples + 2 * i, word);
   }
+  for (; i < n; ++i) StoreLE16(samples + 2 * i, static_cast<std::uint16_t>(SampleTable[codes[i]]));
 }
 
 bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record) {

@@ -1,0 +1,26 @@
+#include <benchmark/benchmark.h>
+
+#include "app/Unit1.h"
+#include "bench/sample_data.h"
+
+namespace {
+
+// One second of 22 kHz sound is 22 050 codes; this is a few minutes' worth,
+// and its output stays in the cache.
+constexpr std::size_t kCodes = 2 << 20;
+
+// Bytes per second counts the samples' bytes written, two per code.
+void BM_ExpandSamples(benchmark::State& state) {
+  const bench::Bytes codes = bench::RandomBytes(kCodes, 4);
+  bench::Bytes samples(2 * kCodes);
+  for (auto _ : state) {
+    TForm1::ExpandSamples(codes.data(), samples.data(), codes.size(), samples.size());
+    benchmark::DoNotOptimize(samples.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * samples.size()));
+}
+
+BENCHMARK(BM_ExpandSamples);
+
+}  // namespace

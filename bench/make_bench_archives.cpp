@@ -1,0 +1,158 @@
+// Writes the archives that `make bench` converts into the folder named on
+// the command line:
+//   compressed.dat  "B1" entries of image-like and text data
+//   stored.dat      thousands of stored entries of 1 to 100 KB
+//   sound.dat       "PW" entries, and sound.ul: the same codes back to back,
+//                   raw, for another program to expand
+// The contents come from fixed seeds, so every run converts the same bytes.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/lzss_stream_encoder.h"
+#include "bench/sample_data.h"
+
+namespace {
+
+using bench::Bytes;
+
+void AppendLE16(Bytes& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void AppendLE32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Header, entries back to back from offset 16, then the index.
+class ArchiveFile {
+ public:
+  explicit ArchiveFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")), path_(path) {
+    if (!file_) Fail("cannot create");
+    const std::uint8_t placeholder[16] = {};
+    Write(placeholder, sizeof placeholder);
+  }
+
+  void Add(const std::string& name, const Bytes& entry) {
+    Bytes record(12, 0);
+    std::memcpy(record.data(), name.data(), std::min<std::size_t>(name.size(), 12));
+    AppendLE32(record, static_cast<std::uint32_t>(entry.size()));
+    index_.insert(index_.end(), record.begin(), record.end());
+    Write(entry.data(), entry.size());
+    offset_ += entry.size();
+  }
+
+  void Close() {
+    Write(index_.data(), index_.size());
+    Bytes header = {'H', 'V', 'S', '0', 0, 0, 0, 0};
+    AppendLE16(header, static_cast<std::uint16_t>(index_.size() / 16));
+    AppendLE32(header, static_cast<std::uint32_t>(offset_));
+    AppendLE16(header, 0);
+    if (std::fseek(file_, 0, SEEK_SET) != 0) Fail("cannot seek in");
+    Write(header.data(), header.size());
+    if (std::fclose(file_) != 0) Fail("cannot write");
+  }
+
+ private:
+  void Write(const std::uint8_t* bytes, std::size_t size) {
+    if (std::fwrite(bytes, 1, size, file_) != size) Fail("cannot write");
+  }
+  [[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "make_bench_archives: %s %s\n", what, path_.c_str());
+    std::exit(1);
+  }
+
+  std::FILE* file_;
+  std::string path_;
+  Bytes index_;
+  std::uint64_t offset_ = 16;
+};
+
+std::string Name(const char* prefix, unsigned i, const char* extension) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%05u.%s", prefix, i, extension);
+  return name;
+}
+
+// About 200 MB expanded: pictures of 256 KB to 4 MB, texts of 64 KB to 1 MB.
+void WriteCompressed(const std::string& folder) {
+  ArchiveFile archive(folder + "/compressed.dat");
+  std::mt19937 random(11);
+  std::size_t total = 0;
+  for (unsigned i = 0; total < (200u << 20); ++i) {
+    const bool picture = random() % 5 < 3;
+    const std::size_t size = picture ? (256u << 10) + random() % (3840u << 10) : (64u << 10) + random() % (960u << 10);
+    const Bytes data = picture ? bench::ImageLikeData(size, random()) : bench::ShiftJisText(size, random());
+    const Bytes stream = bench::EncodeLzss(data);
+    Bytes entry = {'B', '1'};
+    AppendLE32(entry, static_cast<std::uint32_t>(stream.size()));
+    AppendLE32(entry, static_cast<std::uint32_t>(data.size()));
+    entry.insert(entry.end(), stream.begin(), stream.end());
+    archive.Add(Name(picture ? "P" : "T", i, "BMP"), entry);
+    total += size;
+  }
+  archive.Close();
+}
+
+// 4000 files of 1 to 100 KB, about 200 MB.
+void WriteStored(const std::string& folder) {
+  ArchiveFile archive(folder + "/stored.dat");
+  std::mt19937 random(12);
+  for (unsigned i = 0; i < 4000; ++i) {
+    const std::size_t size = 1024 + random() % (99u << 10);
+    archive.Add(Name("S", i, "BIN"), bench::RandomBytes(size, random()));
+  }
+  archive.Close();
+}
+
+// 160 sounds of 600 000 codes, 96 million codes in all.
+void WriteSound(const std::string& folder) {
+  ArchiveFile archive(folder + "/sound.dat");
+  std::FILE* raw = std::fopen((folder + "/sound.ul").c_str(), "wb");
+  if (!raw) {
+    std::fprintf(stderr, "make_bench_archives: cannot create %s/sound.ul\n", folder.c_str());
+    std::exit(1);
+  }
+  std::mt19937 random(13);
+  constexpr std::uint32_t kCodes = 600000;
+  constexpr std::uint32_t kRate = 22050;
+  for (unsigned i = 0; i < 160; ++i) {
+    const Bytes codes = bench::RandomBytes(kCodes, random());
+    Bytes entry = {'P', 'W', 0, 0};
+    AppendLE32(entry, 46 + kCodes);
+    entry.resize(20, 0);
+    AppendLE16(entry, 1);      // formatTag
+    AppendLE16(entry, 1);      // channels
+    AppendLE32(entry, kRate);  // sampleRate
+    AppendLE32(entry, kRate);  // bytesPerSecond
+    AppendLE16(entry, 1);      // blockAlign
+    AppendLE16(entry, 8);      // bitsPerSample
+    entry.resize(42, 0);
+    AppendLE32(entry, kCodes);
+    entry.insert(entry.end(), codes.begin(), codes.end());
+    archive.Add(Name("W", i, "WAV"), entry);
+    if (std::fwrite(codes.data(), 1, codes.size(), raw) != codes.size()) std::exit(1);
+  }
+  archive.Close();
+  if (std::fclose(raw) != 0) std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  WriteCompressed(folder);
+  WriteStored(folder);
+  WriteSound(folder);
+  return 0;
+}

@@ -1,0 +1,65 @@
+// A compressed entry's file holds unpackedSize bytes whatever its stream
+// produces: the stream's bytes, then zeros. The writer zeroes only what the
+// stream leaves, so these cases end the stream at each place that can leave
+// a part: inside a short stream, after a long one that ran through the
+// decoder's fast path, and far short of a size too large to hold in memory,
+// all in one archive so that later buffers reuse memory earlier ones held.
+
+#include <gtest/gtest.h>
+
+#include "bench/lzss_stream_encoder.h"
+#include "bench/plain_lzss_decode.h"
+#include "bench/sample_data.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/tool_folder.h"
+
+namespace {
+
+using fixture::Bytes;
+
+Bytes Prefix(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
+
+Bytes Concat(const Bytes& a, const Bytes& b) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
+  const Bytes picture = bench::ImageLikeData(200000, 5);
+  const Bytes stream = bench::EncodeLzss(picture);
+  // A stream cut anywhere expands to a beginning of the picture; the plain
+  // decoder tells how long.
+  Bytes partial(picture.size());
+  const std::size_t expanded = bench::PlainLzssDecode(stream.data(), partial.data(), 40000, partial.size());
+
+  const struct {
+    const char* name;
+    Bytes stream;
+    std::uint32_t packedLength, unpackedSize;
+    Bytes expected;
+  } cases[] = {
+      {"CUT.BMP", Prefix(stream, 40000), 40000, static_cast<std::uint32_t>(picture.size()),
+       Concat(Prefix(picture, expanded), Bytes(picture.size() - expanded, 0))},
+      {"SHORT.TXT", {0xFF, 'a', 'b'}, 3, 10, Concat(fixture::ToBytes("ab"), Bytes(8, 0))},
+      {"EMPTY.TXT", {}, 0, 5, Bytes(5, 0)},
+      {"HUGE.BIN", {0xFF, 'x', 'y', 'z'}, 4, 1 << 20, Concat(fixture::ToBytes("xyz"), Bytes((1 << 20) - 3, 0))},
+      // After the entries above, memory the program has used and freed is
+      // what a new buffer is made of.
+      {"AGAIN.BMP", Prefix(stream, 40000), 40000, static_cast<std::uint32_t>(picture.size()),
+       Concat(Prefix(picture, expanded), Bytes(picture.size() - expanded, 0))},
+      {"AGAIN.TXT", {0xFF, 'a', 'b'}, 3, 10, Concat(fixture::ToBytes("ab"), Bytes(8, 0))},
+  };
+  fixture::ArchiveBuilder builder;
+  for (const auto& c : cases) {
+    builder.Add(c.name, fixture::CompressedEntryWithStream(c.stream, c.packedLength, c.unpackedSize));
+  }
+  fixture::ToolFolder tool;
+  EXPECT_EQ(tool.Convert(builder.Build()).exitStatus, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fixture::ReadFile(tool.File(c.name)), c.expected);
+  }
+}
+
+}  // namespace

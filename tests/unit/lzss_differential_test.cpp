@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "archive/lzss_decode.h"
+#include "bench/lzss_stream_encoder.h"
+#include "bench/plain_lzss_decode.h"
+#include "bench/sample_data.h"
+#include "tests/support/archive_builder.h"
+
+// The program's decoder against the plain ring decoder, byte for byte and in
+// the number of bytes produced, on streams of every kind: made by encoders,
+// made of references aimed where the copy paths change, and plain noise.
+// Each decodes into a buffer that is prefilled and longer than unpackedSize,
+// so untouched bytes and any write past the end are compared too.
+
+namespace {
+
+using fixture::Bytes;
+
+constexpr std::size_t kSlack = 64;
+
+void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize) {
+  Bytes plain(unpackedSize + kSlack);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+  Bytes fast = plain;
+  const std::size_t plainCount = bench::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
+  const std::size_t fastCount = archive::DecodeLzss(stream.data(), fast.data(), packedLength, unpackedSize);
+  ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
+  ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
+}
+
+// Both ends cut anywhere: whole, then at random points of either buffer.
+void ExpectSameOutputAtEveryEnd(const Bytes& stream, std::size_t unpackedSize, std::mt19937& random, int cuts) {
+  ExpectSameOutput(stream, stream.size(), unpackedSize);
+  for (int i = 0; i < cuts && !testing::Test::HasFatalFailure(); ++i) {
+    const std::size_t packed = stream.empty() ? 0 : random() % (stream.size() + 1);
+    const std::size_t unpacked = random() % (unpackedSize + 200);
+    ExpectSameOutput(stream, packed, unpacked);
+  }
+}
+
+// Flag bytes and references chosen to reach every copy path: distances of
+// 1 to 20 (runs and overlapping patterns), whole-ring distances of 4095 and
+// 4096, positions in the never-written 4078-4095 and around the wrap at 4095,
+// and anywhere at all.
+Bytes AimedStream(std::size_t groups, std::mt19937& random) {
+  Bytes s;
+  std::size_t produced = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const unsigned flags = random() % 4 == 0 ? 0 : random() & 0xFF;
+    s.push_back(static_cast<std::uint8_t>(flags));
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((flags >> bit) & 1) {
+        s.push_back(static_cast<std::uint8_t>(random()));
+        ++produced;
+        continue;
+      }
+      const std::size_t n = 3 + random() % 16;
+      std::size_t position;
+      switch (random() % 6) {
+        case 0:
+        case 1:
+          position = 4078 + produced - (1 + random() % 20);
+          break;
+        case 2:
+          position = 4078 + produced - (4095 + random() % 2);
+          break;
+        case 3:
+          position = 4078 + random() % 18;
+          break;
+        case 4:
+          position = 4090 + random() % 6;
+          break;
+        default:
+          position = random();
+          break;
+      }
+      position &= 4095;
+      s.push_back(static_cast<std::uint8_t>(position & 0xFF));
+      s.push_back(static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (n - 3)));
+      produced += n;
+    }
+  }
+  return s;
+}
+
+TEST(LzssDifferential, EncodedData) {
+  std::mt19937 random(21);
+  const Bytes inputs[] = {
+      bench::ImageLikeData(300000, 1),
+      bench::ShiftJisText(200000, 2),
+      bench::RandomBytes(50000, 3),
+      Bytes(20000, 0),
+      Bytes(10000, 0x7F),
+  };
+  for (const Bytes& input : inputs) {
+    ExpectSameOutputAtEveryEnd(bench::EncodeLzss(input), input.size(), random, 20);
+  }
+  // The fixture's encoder refers to the zeros the ring starts with.
+  const Bytes small = bench::ImageLikeData(6000, 4);
+  ExpectSameOutputAtEveryEnd(fixture::LzssEncode(small), small.size(), random, 20);
+}
+
+TEST(LzssDifferential, AimedReferences) {
+  std::mt19937 random(22);
+  for (int i = 0; i < 300 && !HasFatalFailure(); ++i) {
+    const Bytes stream = AimedStream(1 + random() % 800, random);
+    ExpectSameOutputAtEveryEnd(stream, 18 * 8 * stream.size() / 17, random, 4);
+  }
+}
+
+TEST(LzssDifferential, RandomBytes) {
+  std::mt19937 random(23);
+  for (int i = 0; i < 2000 && !HasFatalFailure(); ++i) {
+    Bytes stream(random() % 3000);
+    for (auto& b : stream) b = static_cast<std::uint8_t>(random());
+    ExpectSameOutput(stream, stream.size(), random() % 40000);
+  }
+}
+
+}  // namespace
