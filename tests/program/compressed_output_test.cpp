@@ -17,7 +17,10 @@ namespace {
 
 using fixture::Bytes;
 
-Bytes Prefix(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
+Bytes Prefix(const Bytes& bytes, std::size_t n) {
+  EXPECT_LE(n, bytes.size());
+  return Bytes(bytes.begin(), bytes.begin() + std::min(n, bytes.size()));
+}
 
 Bytes Concat(const Bytes& a, const Bytes& b) {
   Bytes out = a;
@@ -29,9 +32,12 @@ TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
   const Bytes picture = bench::ImageLikeData(200000, 5);
   const Bytes stream = bench::EncodeLzss(picture);
   // A stream cut anywhere expands to a beginning of the picture; the plain
-  // decoder tells how long.
+  // decoder tells how long. The cut leaves most of the stream, so the
+  // decoder's fast path has run before it.
+  const std::size_t cut = stream.size() * 3 / 4;
+  const std::uint32_t cutLength = static_cast<std::uint32_t>(cut);
   Bytes partial(picture.size());
-  const std::size_t expanded = bench::PlainLzssDecode(stream.data(), partial.data(), 40000, partial.size());
+  const std::size_t expanded = bench::PlainLzssDecode(stream.data(), partial.data(), cut, partial.size());
 
   const struct {
     const char* name;
@@ -39,14 +45,14 @@ TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
     std::uint32_t packedLength, unpackedSize;
     Bytes expected;
   } cases[] = {
-      {"CUT.BMP", Prefix(stream, 40000), 40000, static_cast<std::uint32_t>(picture.size()),
+      {"CUT.BMP", Prefix(stream, cut), cutLength, static_cast<std::uint32_t>(picture.size()),
        Concat(Prefix(picture, expanded), Bytes(picture.size() - expanded, 0))},
       {"SHORT.TXT", {0xFF, 'a', 'b'}, 3, 10, Concat(fixture::ToBytes("ab"), Bytes(8, 0))},
       {"EMPTY.TXT", {}, 0, 5, Bytes(5, 0)},
       {"HUGE.BIN", {0xFF, 'x', 'y', 'z'}, 4, 1 << 20, Concat(fixture::ToBytes("xyz"), Bytes((1 << 20) - 3, 0))},
       // After the entries above, memory the program has used and freed is
       // what a new buffer is made of.
-      {"AGAIN.BMP", Prefix(stream, 40000), 40000, static_cast<std::uint32_t>(picture.size()),
+      {"AGAIN.BMP", Prefix(stream, cut), cutLength, static_cast<std::uint32_t>(picture.size()),
        Concat(Prefix(picture, expanded), Bytes(picture.size() - expanded, 0))},
       {"AGAIN.TXT", {0xFF, 'a', 'b'}, 3, 10, Concat(fixture::ToBytes("ab"), Bytes(8, 0))},
   };
