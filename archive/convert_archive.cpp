@@ -40,7 +40,10 @@ void TForm1::ConvertArchive(const std::string& path) {
     ShowMessage(kReadErrorText + path);
     return;
   }
-  std::unique_ptr<std::uint8_t[]> index(new (std::nothrow) std::uint8_t[indexBytes + 1]);
+  // Blocks are exactly as large as what is read into them (an empty one is
+  // still a valid block), so a read past an entry's end is a fault the
+  // sanitizers see.
+  std::unique_ptr<std::uint8_t[]> index(new (std::nothrow) std::uint8_t[indexBytes]);
   if (!index) {
     ShowMessage(kOutOfMemoryText + path);
     return;
@@ -64,7 +67,7 @@ void TForm1::ConvertArchive(const std::string& path) {
       ShowMessage(kReadErrorText + path);
       break;
     }
-    std::unique_ptr<std::uint8_t[]> entry(new (std::nothrow) std::uint8_t[std::size_t{record.size} + 1]);
+    std::unique_ptr<std::uint8_t[]> entry(new (std::nothrow) std::uint8_t[record.size]);
     if (!entry) {
       ShowMessage(kOutOfMemoryText + EntryName(record));
       break;
