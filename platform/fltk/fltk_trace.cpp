@@ -3,11 +3,11 @@
 // dialog, message box, beep and the progress bar's last state on standard
 // output, in the scripted backend's form.
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/fltk/fltk_backend.h"
+#include "platform/trace_line.h"
 
 namespace vcl::fltk {
 
@@ -17,17 +17,7 @@ void Trace(const char* kind, const std::string& text) {
     return value != nullptr && *value != '\0';
   }();
   if (!enabled) return;
-  std::string line = std::string(kind) + ": ";
-  for (char c : text) {
-    if (c == '\n') {
-      line += "\\n";
-    } else {
-      line += c;
-    }
-  }
-  line += '\n';
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
+  WriteTraceLine(kind, text);
 }
 
 }  // namespace vcl::fltk

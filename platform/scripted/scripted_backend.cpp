@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/trace_line.h"
 
 namespace vcl::backend {
 
@@ -31,20 +32,6 @@ struct ScriptState {
 ScriptState& Script() {
   static ScriptState state;
   return state;
-}
-
-void WriteLine(const std::string& kind, const std::string& text) {
-  std::string line = kind + ": ";
-  for (char c : text) {
-    if (c == '\n') {
-      line += "\\n";
-    } else {
-      line += c;
-    }
-  }
-  line += '\n';
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
 }
 
 TButton* ButtonCaptioned(TForm& form, const std::string& caption) {
@@ -91,7 +78,7 @@ void RunMessageLoop(TForm& mainForm) {
   for (const auto& control : mainForm.Controls()) {
     if (bar == nullptr) bar = dynamic_cast<TProgressBar*>(control.get());
   }
-  if (bar != nullptr) WriteLine("progress", std::to_string(bar->Position.get()) + "/" + std::to_string(bar->Max.get()));
+  if (bar != nullptr) WriteTraceLine("progress", std::to_string(bar->Position.get()) + "/" + std::to_string(bar->Max.get()));
 }
 
 void ProcessMessages() {
@@ -101,14 +88,14 @@ void ProcessMessages() {
 }
 
 bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) {
-  WriteLine("dialog", request.InitialDir);
+  WriteTraceLine("dialog", request.InitialDir);
   if (Script().openFile.empty()) return false;
   fileName = Script().openFile;
   return true;
 }
 
-void ShowMessageBox(BoxKind, const std::string&, const std::string& text) { WriteLine("message", text); }
+void ShowMessageBox(BoxKind, const std::string&, const std::string& text) { WriteTraceLine("message", text); }
 
-void Beep(BeepKind kind) { WriteLine("beep", kind == BeepKind::Exclamation ? "exclamation" : "default"); }
+void Beep(BeepKind kind) { WriteTraceLine("beep", kind == BeepKind::Exclamation ? "exclamation" : "default"); }
 
 }  // namespace vcl::backend
