@@ -16,21 +16,16 @@
 
 #include "bench/lzss_stream_encoder.h"
 #include "bench/sample_data.h"
+#include "tests/support/archive_builder.h"
 
 namespace {
 
 using bench::Bytes;
+using fixture::AppendLE16;
+using fixture::AppendLE32;
 
-void AppendLE16(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void AppendLE32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// Header, entries back to back from offset 16, then the index.
+// Header, entries back to back from offset 16, then the index; written as it
+// goes, as these archives are too large to build in memory first.
 class ArchiveFile {
  public:
   explicit ArchiveFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")), path_(path) {
@@ -90,11 +85,9 @@ void WriteCompressed(const std::string& folder) {
     const std::size_t size = picture ? (256u << 10) + random() % (3840u << 10) : (64u << 10) + random() % (960u << 10);
     const Bytes data = picture ? bench::ImageLikeData(size, random()) : bench::ShiftJisText(size, random());
     const Bytes stream = bench::EncodeLzss(data);
-    Bytes entry = {'B', '1'};
-    AppendLE32(entry, static_cast<std::uint32_t>(stream.size()));
-    AppendLE32(entry, static_cast<std::uint32_t>(data.size()));
-    entry.insert(entry.end(), stream.begin(), stream.end());
-    archive.Add(Name(picture ? "P" : "T", i, "BMP"), entry);
+    archive.Add(Name(picture ? "P" : "T", i, "BMP"),
+                fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
+                                                   static_cast<std::uint32_t>(data.size())));
     total += size;
   }
   archive.Close();
@@ -124,19 +117,7 @@ void WriteSound(const std::string& folder) {
   constexpr std::uint32_t kRate = 22050;
   for (unsigned i = 0; i < 160; ++i) {
     const Bytes codes = bench::RandomBytes(kCodes, random());
-    Bytes entry = {'P', 'W', 0, 0};
-    AppendLE32(entry, 46 + kCodes);
-    entry.resize(20, 0);
-    AppendLE16(entry, 1);      // formatTag
-    AppendLE16(entry, 1);      // channels
-    AppendLE32(entry, kRate);  // sampleRate
-    AppendLE32(entry, kRate);  // bytesPerSecond
-    AppendLE16(entry, 1);      // blockAlign
-    AppendLE16(entry, 8);      // bitsPerSample
-    entry.resize(42, 0);
-    AppendLE32(entry, kCodes);
-    entry.insert(entry.end(), codes.begin(), codes.end());
-    archive.Add(Name("W", i, "WAV"), entry);
+    archive.Add(Name("W", i, "WAV"), fixture::SoundEntry({1, 1, kRate, kRate, 1, 8}, codes));
     if (std::fwrite(codes.data(), 1, codes.size(), raw) != codes.size()) std::exit(1);
   }
   archive.Close();

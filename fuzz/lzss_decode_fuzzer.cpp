@@ -1,5 +1,5 @@
 // LzssDecode on any stream, with any packedLength and any unpackedSize,
-// against a plain decoder written from the format's definition: both must
+// against the plain byte-at-a-time ring decoder of bench/: both must
 // produce the same bytes and leave the rest of the destination alone. The
 // source and destination are heap blocks of exactly their sizes, so a read
 // or write one byte beyond them is a finding.
@@ -11,6 +11,7 @@
 
 #include "app/Unit1.h"
 #include "archive/archive_format.h"
+#include "bench/plain_lzss_decode.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -19,40 +20,6 @@ namespace {
 // destination only tests that the decoder stops at the stream's end.
 constexpr std::size_t kMaxUnpackedSize = 1 << 16;
 constexpr std::uint8_t kUntouched = 0xA5;
-
-// The format as it is written down: a flag byte for each 8 items, lowest bit
-// first, 1 a literal, 0 a reference of b0 | (b1 & 0xF0) << 4 and length
-// (b1 & 0x0F) + 3 into a 4096-byte ring that starts as zeros, first written
-// at 4078. It stops when the input or the destination runs out.
-void ReferenceDecode(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize) {
-  std::uint8_t ring[4096] = {};
-  std::size_t r = 4078;
-  std::size_t i = 0;
-  std::size_t o = 0;
-  for (;;) {
-    if (i == inSize) return;
-    const std::uint8_t flags = in[i++];
-    for (int bit = 0; bit < 8; ++bit) {
-      if (i == inSize) return;
-      if ((flags >> bit) & 1) {
-        if (o == outSize) return;
-        out[o++] = ring[r] = in[i++];
-        r = (r + 1) % 4096;
-      } else {
-        if (i + 1 == inSize) return;
-        std::size_t p = in[i] | ((in[i + 1] & 0xF0) << 4);
-        const std::size_t n = (in[i + 1] & 0x0F) + 3;
-        i += 2;
-        for (std::size_t k = 0; k < n; ++k) {
-          if (o == outSize) return;
-          out[o++] = ring[r] = ring[p];
-          p = (p + 1) % 4096;
-          r = (r + 1) % 4096;
-        }
-      }
-    }
-  }
-}
 
 }  // namespace
 
@@ -71,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(expected.get(), kUntouched, unpackedSize);
 
   TForm1::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
-  ReferenceDecode(source.get(), packedLength, expected.get(), unpackedSize);
+  bench::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
   FUZZ_CHECK(std::memcmp(decoded.get(), expected.get(), unpackedSize) == 0);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "archive/sample_table.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/target_sandbox.h"
+#include "tests/support/archive_builder.h"
 
 namespace {
 
@@ -22,37 +23,19 @@ using sandbox::Bytes;
 const char kName[] = "SOUND.WAV";
 constexpr std::size_t kSoundHeaderSize = 46;
 
-void PutLE16(Bytes& out, std::uint32_t v) {
-  for (int shift = 0; shift < 16; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutLE32(Bytes& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutText(Bytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
-
-// The file the writer must make: RIFF header, format block with twice the
-// bytes per second and block align and 16 bits per sample, and 2N bytes of
-// samples, one per code up to what the entry holds and totalLength names,
-// zeros after them.
+// The file the writer must make: the header the entry's format block and N
+// call for, then 2N bytes of samples, one per code up to what the entry
+// holds and totalLength names, zeros after them.
 Bytes ExpectedWave(const std::uint8_t* entry, std::size_t size) {
   const std::uint32_t totalLength = archive::LoadLE32(entry + 4);
   const std::uint32_t n = archive::LoadLE32(entry + 42);
-  Bytes wav;
-  PutText(wav, "RIFF");
-  PutLE32(wav, 2 * n + 36);
-  PutText(wav, "WAVEfmt ");
-  PutLE32(wav, 16);
-  wav.insert(wav.end(), entry + 20, entry + 28);
-  PutLE32(wav, archive::LoadLE32(entry + 28) * 2);
-  PutLE16(wav, archive::LoadLE16(entry + 32) * 2);
-  PutLE16(wav, 16);
-  PutText(wav, "data");
-  PutLE32(wav, 2 * n);
+  const fixture::SoundFormat format{archive::LoadLE16(entry + 20), archive::LoadLE16(entry + 22),
+                                    archive::LoadLE32(entry + 24), archive::LoadLE32(entry + 28),
+                                    archive::LoadLE16(entry + 32), archive::LoadLE16(entry + 34)};
+  Bytes wav = fixture::ExpectedWaveHeader(format, n);
   for (std::uint64_t i = 0; i < n; ++i) {
     const bool coded = i + kSoundHeaderSize < totalLength && i + kSoundHeaderSize < size;
-    PutLE16(wav, coded ? static_cast<std::uint16_t>(archive::SampleTable[entry[kSoundHeaderSize + i]]) : 0);
+    fixture::AppendLE16(wav, coded ? static_cast<std::uint16_t>(archive::SampleTable[entry[kSoundHeaderSize + i]]) : 0);
   }
   return wav;
 }
