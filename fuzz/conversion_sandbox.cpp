@@ -7,8 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -16,6 +14,7 @@
 #include "platform/forms.h"
 #include "platform/recording/recording.h"
 #include "platform/system.h"
+#include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +34,6 @@ struct Halted {
 };
 
 [[noreturn]] void ThrowHalted(int status) { throw Halted{status}; }
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file.flush()) throw std::runtime_error("cannot write " + path);
-}
 
 // Restores the current folder however the action ends.
 class WorkingFolder {
@@ -85,7 +78,7 @@ ConversionSandbox::~ConversionSandbox() {
 }
 
 Outcome ConversionSandbox::Convert(const Bytes& archive) {
-  WriteBytes(archivePath_, archive);
+  fixture::WriteFile(archivePath_, archive);
   return Run([this](TForm1& form) {
     // What the window does before it calls the driver.
     form.StopRequested = false;
@@ -137,9 +130,7 @@ Outcome ConversionSandbox::Run(const std::function<void(TForm1&)>& action) {
 }
 
 std::optional<Bytes> ConversionSandbox::ReadOutput(const std::string& name) const {
-  std::ifstream file(output_ + "/" + name, std::ios::binary);
-  if (!file) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return fixture::ReadFile(output_ + "/" + name);
 }
 
 void CapFileSize(std::uint64_t bytes) {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,11 +37,9 @@ int main(int argc, char** argv) {
   for (const fs::path& input : inputs) {
     std::printf("replaying %s\n", input.string().c_str());
     std::fflush(stdout);
-    std::ifstream file(input, std::ios::binary);
-    const std::vector<char> text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // A copy of exactly the input's size, as libFuzzer hands it over, so a
+    // A block of exactly the input's size, as libFuzzer hands it over, so a
     // read past its end is seen by the sanitizers.
-    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const fixture::Bytes bytes = fixture::ReadFile(input.string()).value_or(fixture::Bytes());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
   std::printf("replayed %zu inputs\n", inputs.size());

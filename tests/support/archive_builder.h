@@ -81,6 +81,7 @@ class ArchiveBuilder {
   std::optional<std::string> indexEntryName_;
 };
 
+// Throws when the file cannot be written in full.
 void WriteFile(const std::string& path, const Bytes& bytes);
 std::optional<Bytes> ReadFile(const std::string& path);
 
