@@ -3,10 +3,9 @@
 #include <memory>
 
 #include "platform/dialogs.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "platform/system.h"
 
 using namespace vcl;
 

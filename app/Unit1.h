@@ -43,9 +43,10 @@ class TForm1 : public vcl::TForm {
   static std::string EntryName(const archive::IndexEntry& record);
 
   // Expands an LZSS stream of packedLength bytes into destination, which
-  // holds unpackedSize bytes; stops at the end of either. Bytes it does not
-  // produce are left as they are.
-  static void LzssDecode(const std::uint8_t* source, std::uint8_t* destination,
+  // holds unpackedSize bytes; stops at the end of either and returns how
+  // many bytes it produced. Bytes it does not produce are left as they are,
+  // so a caller zeroes only the rest of its buffer instead of all of it.
+  static std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination,
                          std::size_t packedLength, std::size_t unpackedSize);
 
   // Writes `count` 16-bit little-endian samples, one per code, to samples,

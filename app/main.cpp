@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 
 int ProgramMain() {
   try {

@@ -4,9 +4,8 @@
 #include <memory>
 
 #include "app/Unit1.h"
-#include "archive/lzss_decode.h"
 #include "archive/messages.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 
 using namespace vcl;
 using namespace archive;
@@ -45,7 +44,7 @@ bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& r
     ShowMessage(kOutOfMemoryText + name);
     return false;
   }
-  const std::size_t produced = DecodeLzss(entry + kCompressedHeaderSize, buffer.get(), packedLength, held);
+  const std::size_t produced = LzssDecode(entry + kCompressedHeaderSize, buffer.get(), packedLength, held);
   std::memset(buffer.get() + produced, 0, held - produced);
 
   FinishOutputFile(CreateOutputFile(name), name, buffer.get(), held, unpackedSize - held);

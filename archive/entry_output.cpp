@@ -3,9 +3,8 @@
 
 #include "app/Unit1.h"
 #include "archive/messages.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 #include "platform/paths.h"
-#include "platform/system.h"
 #include "platform/text.h"
 
 using namespace vcl;

@@ -1,7 +1,5 @@
 #include <cstring>
 
-#include "archive/lzss_decode.h"
-
 #include "app/Unit1.h"
 
 // The stream describes a 4096-byte ring that starts as zeros (all of it,
@@ -99,7 +97,7 @@ void CopyFromUnwritten(std::uint8_t* destination, std::size_t produced, std::siz
 //   all-literal group below: random bytes fell from 9 to 3 times, as the
 //   input pointer then waits on each flag byte's load.
 // What remains: 3.9 / 3.4, random bytes 9.5.
-std::size_t archive::DecodeLzss(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+std::size_t TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
                                std::size_t unpackedSize) {
   const std::uint8_t* in = source;
   const std::uint8_t* const inEnd = source + packedLength;
@@ -194,9 +192,4 @@ std::size_t archive::DecodeLzss(const std::uint8_t* source, std::uint8_t* destin
     }
   }
   return static_cast<std::size_t>(out - destination);
-}
-
-void TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                        std::size_t unpackedSize) {
-  archive::DecodeLzss(source, destination, packedLength, unpackedSize);
 }

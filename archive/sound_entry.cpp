@@ -6,7 +6,7 @@
 #include "app/Unit1.h"
 #include "archive/messages.h"
 #include "archive/sample_table.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 
 using namespace vcl;
 using namespace archive;

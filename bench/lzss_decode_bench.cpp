@@ -8,7 +8,7 @@
 namespace {
 
 using bench::Bytes;
-using Decoder = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t);
+using Decoder = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t);
 
 // Large enough that a pass is many flag groups, small enough to stay in the
 // cache, so the figure is the decoder's own speed.
@@ -50,17 +50,12 @@ void Run(benchmark::State& state, Decoder decode, const Input& input) {
   state.counters["ratio"] = static_cast<double>(input.stream.size()) / static_cast<double>(input.data.size());
 }
 
-void Plain(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-           std::size_t unpackedSize) {
-  bench::PlainLzssDecode(source, destination, packedLength, unpackedSize);
-}
-
 void BM_LzssDecode_ImageLike(benchmark::State& s) { Run(s, TForm1::LzssDecode, ImageLike()); }
-void BM_PlainRing_ImageLike(benchmark::State& s) { Run(s, Plain, ImageLike()); }
+void BM_PlainRing_ImageLike(benchmark::State& s) { Run(s, bench::PlainLzssDecode, ImageLike()); }
 void BM_LzssDecode_ShiftJisText(benchmark::State& s) { Run(s, TForm1::LzssDecode, Text()); }
-void BM_PlainRing_ShiftJisText(benchmark::State& s) { Run(s, Plain, Text()); }
+void BM_PlainRing_ShiftJisText(benchmark::State& s) { Run(s, bench::PlainLzssDecode, Text()); }
 void BM_LzssDecode_RandomBytes(benchmark::State& s) { Run(s, TForm1::LzssDecode, Random()); }
-void BM_PlainRing_RandomBytes(benchmark::State& s) { Run(s, Plain, Random()); }
+void BM_PlainRing_RandomBytes(benchmark::State& s) { Run(s, bench::PlainLzssDecode, Random()); }
 
 BENCHMARK(BM_LzssDecode_ImageLike);
 BENCHMARK(BM_PlainRing_ImageLike);

@@ -11,9 +11,8 @@
 #include <stdexcept>
 
 #include "app/Unit1.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 #include "platform/recording/recording.h"
-#include "platform/system.h"
 #include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;

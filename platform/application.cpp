@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 #include "platform/os.h"
 #include "platform/paths.h"
 

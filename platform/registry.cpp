@@ -1,7 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/os.h"
-#include "platform/system.h"
+#include "platform/application.h"
 
 namespace vcl {
 

@@ -20,7 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/fltk/fltk_backend.h"
-#include "platform/forms.h"
+#include "platform/application.h"
 
 namespace vcl::fltk {
 

@@ -1,4 +1,4 @@
-#include "platform/forms.h"
+#include "platform/application.h"
 
 #include <windows.h>
 

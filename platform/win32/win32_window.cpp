@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/system.h"
+#include "platform/application.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 

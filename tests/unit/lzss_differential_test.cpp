@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "archive/lzss_decode.h"
+#include "app/Unit1.h"
 #include "bench/lzss_stream_encoder.h"
 #include "bench/plain_lzss_decode.h"
 #include "bench/sample_data.h"
@@ -25,7 +25,7 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
   const std::size_t plainCount = bench::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
-  const std::size_t fastCount = archive::DecodeLzss(stream.data(), fast.data(), packedLength, unpackedSize);
+  const std::size_t fastCount = TForm1::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
   ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
 }

@@ -9,7 +9,7 @@
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "platform/system.h"
+#include "platform/application.h"
 #include "platform/win32/win32_text.h"
 
 #include <windows.h>
