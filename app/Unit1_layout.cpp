@@ -4,13 +4,12 @@
 #include "app/Unit1.h"
 
 using vcl::ControlKind;
-using vcl::FontCharset;
 using vcl::SystemColor;
 
 namespace {
 
-const vcl::FontLayout kFormFont{"ＭＳ Ｐゴシック", FontCharset::ShiftJis, -15, SystemColor::WindowText};
-const vcl::FontLayout kMessageFont{"ＭＳ Ｐゴシック", FontCharset::ShiftJis, -20, SystemColor::WindowText};
+const vcl::FontLayout kFormFont{"ＭＳ Ｐゴシック", -15, SystemColor::WindowText};
+const vcl::FontLayout kMessageFont{"ＭＳ Ｐゴシック", -20, SystemColor::WindowText};
 
 }  // namespace
 

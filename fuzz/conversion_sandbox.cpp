@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "platform/application.h"
-#include "platform/recording/recording.h"
+#include "platform/trace.h"
 #include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,16 @@ struct Halted {
 };
 
 [[noreturn]] void ThrowHalted(int status) { throw Halted{status}; }
+
+// The message box texts the program showed during one run, oldest first.
+std::vector<std::string>& Messages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+void KeepMessage(const std::string& kind, const std::string& text) {
+  if (kind == "message") Messages().push_back(text);
+}
 
 // Restores the current folder however the action ends.
 class WorkingFolder {
@@ -68,10 +79,12 @@ ConversionSandbox::ConversionSandbox() {
   }();
   (void)initialized;
   vcl::SetHaltHandler(&ThrowHalted);
+  vcl::trace::SetSink(&KeepMessage);
 }
 
 ConversionSandbox::~ConversionSandbox() {
   vcl::SetHaltHandler(nullptr);
+  vcl::trace::SetSink(nullptr);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
@@ -91,7 +104,7 @@ Outcome ConversionSandbox::Run(const std::function<void(TForm1&)>& action) {
   std::vector<fs::path> previous;
   for (const auto& entry : fs::directory_iterator(output_)) previous.push_back(entry.path());
   for (const fs::path& path : previous) fs::remove_all(path);
-  vcl::recording::TakeMessages();
+  Messages().clear();
 
   Outcome outcome;
   {
@@ -106,7 +119,7 @@ Outcome ConversionSandbox::Run(const std::function<void(TForm1&)>& action) {
     outcome.progressPosition = form->ProgressBar->Position;
     outcome.progressMax = form->ProgressBar->Max;
   }
-  outcome.messages = vcl::recording::TakeMessages();
+  outcome.messages = std::exchange(Messages(), {});
 
   for (const auto& entry : fs::directory_iterator(output_)) {
     const std::string name = entry.path().filename().string();

@@ -1,9 +1,9 @@
 #pragma once
 
-// Runs the program's conversion inside this process, on the recording
-// backend, into a temporary output folder of its own, and reports what a
-// user would have seen and what the folder holds afterwards. The fuzz
-// targets and the in-process tests share it.
+// Runs the program's conversion inside this process, on the scripted backend
+// with no script, into a temporary output folder of its own, and reports
+// what a user would have seen and what the folder holds afterwards. The
+// fuzz targets and the in-process tests share it.
 
 #include <cstdint>
 #include <functional>

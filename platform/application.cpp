@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "platform/os.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 
 namespace vcl {
 
@@ -47,21 +48,31 @@ void TApplication::Run() {
   if (MainForm == nullptr) return;
   backend::CreateFormWindow(*MainForm);
   backend::RunMessageLoop(*MainForm);
+  for (const auto& control : MainForm->Controls()) {
+    if (const auto* bar = dynamic_cast<const TProgressBar*>(control.get())) {
+      trace::Write("progress", std::to_string(bar->Position.get()) + "/" + std::to_string(bar->Max.get()));
+      break;
+    }
+  }
 }
 
 void TApplication::ProcessMessages() { backend::ProcessMessages(); }
 
 void TApplication::ShowException(const Exception* e) {
-  backend::ShowMessageBox(backend::BoxKind::Error, Title, e != nullptr ? e->Message : std::string());
+  const std::string text = e != nullptr ? e->Message : std::string();
+  trace::Write("message", text);
+  backend::ShowMessageBox(backend::BoxKind::Error, Title, text);
 }
 
 void ShowMessage(const std::string& text) {
+  trace::Write("message", text);
   backend::ShowMessageBox(backend::BoxKind::Message, Application->Title, text);
 }
 
-void MessageBeep(unsigned type) {
-  backend::Beep(type == MB_ICONEXCLAMATION ? backend::BeepKind::Exclamation
-                                           : backend::BeepKind::Default);
+void MessageBeep(unsigned) {
+  // The program asks for the exclamation sound only; every backend has one.
+  trace::Write("beep", "exclamation");
+  backend::Beep();
 }
 
 }  // namespace vcl

@@ -41,10 +41,11 @@ class TApplication : public TComponent {
   void Initialize();
 
   // Creates the main form into `reference` (the class library's CreateForm).
+  // The program has one form; it is the main one.
   template <typename T>
   void CreateForm(T*& reference) {
     reference = new T(this);
-    if (MainForm == nullptr) MainForm = reference;
+    MainForm = reference;
   }
 
   // Shows the main form and runs the message loop until it is closed.
@@ -66,6 +67,7 @@ extern TApplication* Application;
 // A modal message box: the text, one OK button, the application's title.
 void ShowMessage(const std::string& text);
 
+// The system's exclamation sound, the one the program asks for.
 constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 void MessageBeep(unsigned type);
 

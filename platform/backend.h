@@ -44,7 +44,7 @@ bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName);
 enum class BoxKind { Message, Error };
 void ShowMessageBox(BoxKind kind, const std::string& caption, const std::string& text);
 
-enum class BeepKind { Exclamation, Default };
-void Beep(BeepKind kind);
+// The system's exclamation sound.
+void Beep();
 
 }  // namespace vcl::backend

@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/backend.h"
 
@@ -79,6 +80,17 @@ void TForm::LoadLayout(const FormLayout& layout) {
         break;
     }
   }
+}
+
+std::vector<TControl*> InTabOrder(const TForm& form) {
+  std::vector<TControl*> controls;
+  for (const auto& control : form.Controls()) controls.push_back(control.get());
+  const auto rank = [](const TControl* control) {
+    return control->Layout.TabOrder < 0 ? std::numeric_limits<int>::max() : control->Layout.TabOrder;
+  };
+  std::stable_sort(controls.begin(), controls.end(),
+                   [&](const TControl* a, const TControl* b) { return rank(a) < rank(b); });
+  return controls;
 }
 
 }  // namespace vcl

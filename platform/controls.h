@@ -99,4 +99,10 @@ class TForm : public TComponent {
   std::vector<std::unique_ptr<TControl>> controls_;
 };
 
+// The form's controls in the order the keyboard's Tab moves through them:
+// the tab stops by their TabOrder, then the controls that are none, each
+// group in the layout's order. Backends create their native controls in
+// this order, as both systems move the focus in creation order.
+std::vector<TControl*> InTabOrder(const TForm& form);
+
 }  // namespace vcl

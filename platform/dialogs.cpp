@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/backend.h"
+#include "platform/trace.h"
 
 namespace vcl {
 
@@ -38,6 +39,7 @@ bool TOpenDialog::Execute() {
   request.FileMustExist = Options.count(ofFileMustExist) != 0;
   request.EnableSizing = Options.count(ofEnableSizing) != 0;
 
+  trace::Write("dialog", request.InitialDir);
   std::string chosen;
   if (!backend::ExecuteOpenDialog(request, chosen)) return false;
   FileName = chosen;

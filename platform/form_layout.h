@@ -15,11 +15,8 @@ enum class ControlKind { Label, Button, ProgressBar };
 // desktop's values.
 enum class SystemColor { BtnFace, WindowText };
 
-enum class FontCharset { Default, ShiftJis };
-
 struct FontLayout {
   std::string Name;  // face name as the designer gave it
-  FontCharset Charset;
   int Height;        // negative: character height in pixels, without leading
   SystemColor Color;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the FLTK backend's files share: the screen's scale, the fonts picked
-// for the form's faces, the main window, and the trace of what the user sees.
+// for the form's faces, and the main window.
 // Only platform/fltk/ includes this.
 
 #include <FL/Enumerations.H>
@@ -31,9 +31,5 @@ void UseAsDefaultFace(const FontLayout& font);
 
 // The main form's window, once it is shown: dialogs centre on it.
 Fl_Window* MainWindow();
-
-// With PORTEMINA_TRACE set, writes "kind: text" on standard output, one line
-// each, a newline in the text as the two characters \n.
-void Trace(const char* kind, const std::string& text);
 
 }  // namespace vcl::fltk

@@ -80,7 +80,6 @@ void CloseBox(Fl_Widget* widget, void*) {
 }  // namespace
 
 bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) {
-  Trace("dialog", request.InitialDir);
   // BROWSE_FILE picks one existing file in both of FLTK's choosers (its own
   // and GTK's), which is what PathMustExist and FileMustExist ask; neither
   // has a read-only box to hide, and both can be resized.
@@ -95,7 +94,6 @@ bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) 
 }
 
 void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text) {
-  Trace("message", text);
   const int margin = Scale(kBoxMargin);
   const int okW = Scale(kOkWidth), okH = Scale(kOkHeight);
   const Fl_Fontsize size = static_cast<Fl_Fontsize>(Scale(kBoxTextSize));
@@ -140,11 +138,8 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
   while (window.shown()) Fl::wait();
 }
 
-void Beep(BeepKind kind) {
-  Trace("beep", kind == BeepKind::Exclamation ? "exclamation" : "default");
-  // FLTK has no exclamation sound of its own; its message beep rings the
-  // display's bell.
-  fl_beep(kind == BeepKind::Exclamation ? FL_BEEP_MESSAGE : FL_BEEP_DEFAULT);
-}
+// FLTK has no exclamation sound of its own; its message beep rings the
+// display's bell.
+void Beep() { fl_beep(FL_BEEP_MESSAGE); }
 
 }  // namespace vcl::backend

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,19 +161,6 @@ void ShowState(TControl& control) {
   widget->redraw();
 }
 
-// Tab stops first, in their order, then the rest: FLTK moves the focus in
-// the order of a window's children.
-std::vector<TControl*> InTabOrder(const TForm& form) {
-  std::vector<TControl*> controls;
-  for (const auto& control : form.Controls()) controls.push_back(control.get());
-  std::stable_sort(controls.begin(), controls.end(), [](const TControl* a, const TControl* b) {
-    constexpr int kLast = std::numeric_limits<int>::max();
-    return (a->Layout.TabOrder < 0 ? kLast : a->Layout.TabOrder) <
-           (b->Layout.TabOrder < 0 ? kLast : b->Layout.TabOrder);
-  });
-  return controls;
-}
-
 }  // namespace
 
 int Scale(int designPixels) { return static_cast<int>(std::lround(designPixels * screenDpi / DesignDpi)); }
@@ -221,6 +207,7 @@ void CreateFormWindow(TForm& form) {
   auto* window = new FormWindow(w, h);
   window->color(ColorOf(layout.Color));
   window->copy_label(form.Caption.get().c_str());
+  // FLTK moves the focus in the order of a window's children.
   for (TControl* control : InTabOrder(form)) window->add(MakeWidget(*control));
   window->end();
   for (const auto& control : form.Controls()) ShowState(*control);
@@ -252,12 +239,6 @@ void FormChanged(TForm& form) {
 void RunMessageLoop(TForm& mainForm) {
   auto* window = static_cast<Fl_Window*>(mainForm.NativeHandle);
   while (window != nullptr && window->shown()) Fl::wait();
-  for (const auto& control : mainForm.Controls()) {
-    if (auto* bar = dynamic_cast<TProgressBar*>(control.get())) {
-      Trace("progress", std::to_string(bar->Position.get()) + "/" + std::to_string(bar->Max.get()));
-      break;
-    }
-  }
 }
 
 void ProcessMessages() { Fl::check(); }

@@ -1,18 +1,22 @@
-// A backend without a display: a scripted user drives the real program, and
-// what a person would see is written to standard output, one line each.
+// A backend without a display: a scripted user drives the real program. What
+// a person would see is the trace (platform/trace.h), which this backend
+// always writes.
 //
 // The user clicks 変換 once the window is up, picks SCRIPT_OPEN_FILE in the
 // open dialog (cancels when it is unset or empty), clicks 中止 at event
 // processing number SCRIPT_STOP_AT (0 = the first; unset = never), presses
 // OK on every message box, and closes the window once the start button's
 // handler has returned.
+//
+// A harness that runs the program inside its own process uses this backend
+// too, with no SCRIPT_ variables and a trace sink of its own: then the
+// dialog is cancelled and event processing finds no events.
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/trace_line.h"
+#include "platform/trace.h"
 
 namespace vcl::backend {
 
@@ -34,22 +38,21 @@ ScriptState& Script() {
   return state;
 }
 
-TButton* ButtonCaptioned(TForm& form, const std::string& caption) {
-  for (const auto& control : form.Controls()) {
-    auto* button = dynamic_cast<TButton*>(control.get());
-    if (button != nullptr && button->Caption.get() == caption) return button;
-  }
-  return nullptr;
-}
-
 void ClickButton(const std::string& caption) {
   if (Script().mainForm == nullptr) return;
-  if (TButton* button = ButtonCaptioned(*Script().mainForm, caption)) button->Click();
+  for (const auto& control : Script().mainForm->Controls()) {
+    auto* button = dynamic_cast<TButton*>(control.get());
+    if (button != nullptr && button->Caption.get() == caption) {
+      button->Click();
+      return;
+    }
+  }
 }
 
 }  // namespace
 
 void Initialize() {
+  trace::Enable();
   ScriptState& state = Script();
   if (const char* file = std::getenv("SCRIPT_OPEN_FILE")) state.openFile = file;
   if (const char* stop = std::getenv("SCRIPT_STOP_AT"); stop != nullptr && *stop != '\0') {
@@ -61,25 +64,18 @@ void Initialize() {
 
 void CreateFormWindow(TForm& form) {
   form.NativeHandle = &form;
-  if (Script().mainForm == nullptr) Script().mainForm = &form;
+  Script().mainForm = &form;
 }
 
 void DestroyFormWindow(TForm& form) {
   form.NativeHandle = nullptr;
-  if (Script().mainForm == &form) Script().mainForm = nullptr;
+  Script().mainForm = nullptr;
 }
 
 void ControlChanged(TControl&) {}
 void FormChanged(TForm&) {}
 
-void RunMessageLoop(TForm& mainForm) {
-  ClickButton(kStartCaption);
-  TProgressBar* bar = nullptr;
-  for (const auto& control : mainForm.Controls()) {
-    if (bar == nullptr) bar = dynamic_cast<TProgressBar*>(control.get());
-  }
-  if (bar != nullptr) WriteTraceLine("progress", std::to_string(bar->Position.get()) + "/" + std::to_string(bar->Max.get()));
-}
+void RunMessageLoop(TForm&) { ClickButton(kStartCaption); }
 
 void ProcessMessages() {
   ScriptState& state = Script();
@@ -87,15 +83,14 @@ void ProcessMessages() {
   if (state.stopScheduled && round == state.stopAt) ClickButton(kStopCaption);
 }
 
-bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) {
-  WriteTraceLine("dialog", request.InitialDir);
+bool ExecuteOpenDialog(const OpenDialogRequest&, std::string& fileName) {
   if (Script().openFile.empty()) return false;
   fileName = Script().openFile;
   return true;
 }
 
-void ShowMessageBox(BoxKind, const std::string&, const std::string& text) { WriteTraceLine("message", text); }
+void ShowMessageBox(BoxKind, const std::string&, const std::string&) {}
 
-void Beep(BeepKind kind) { WriteTraceLine("beep", kind == BeepKind::Exclamation ? "exclamation" : "default"); }
+void Beep() {}
 
 }  // namespace vcl::backend

@@ -59,6 +59,6 @@ void ShowMessageBox(BoxKind kind, const std::string& caption, const std::string&
   MessageBoxW(win32::DialogOwner(), win32::Widen(text).c_str(), win32::Widen(caption).c_str(), type);
 }
 
-void Beep(BeepKind kind) { ::MessageBeep(kind == BeepKind::Exclamation ? MB_ICONEXCLAMATION : MB_OK); }
+void Beep() { ::MessageBeep(MB_ICONEXCLAMATION); }
 
 }  // namespace vcl::backend

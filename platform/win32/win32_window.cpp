@@ -50,18 +50,16 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : DesignDpi;
 }
 
-BYTE CharsetOf(FontCharset charset) {
-  return charset == FontCharset::ShiftJis ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
-}
-
 int ColorIndexOf(SystemColor color) {
   return color == SystemColor::BtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
 }
 
 HFONT MakeFont(const FontLayout& font, int dpi) {
+  // The program's texts are Japanese: the font must carry Shift-JIS's
+  // characters, whichever face stands in for the named one.
   // A negative height is the character height in design pixels; it scales
   // with the screen like every other size of the layout.
-  return CreateFontW(Scale(font.Height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, CharsetOf(font.Charset),
+  return CreateFontW(Scale(font.Height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                      win32::Widen(font.Name).c_str());
 }
@@ -268,13 +266,8 @@ void CreateFormWindow(TForm& form) {
   form.NativeHandle = window;
   if (State().main == nullptr) State().main = window;
 
-  // Tab moves between controls in the order they were created, so they are
-  // created in their tab order, after the controls that are no tab stops.
-  std::vector<TControl*> ordered;
-  for (const auto& control : form.Controls()) ordered.push_back(control.get());
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const TControl* a, const TControl* b) { return a->Layout.TabOrder < b->Layout.TabOrder; });
-  for (TControl* control : ordered) {
+  // Tab moves between controls in the order they were created.
+  for (TControl* control : InTabOrder(form)) {
     const int id = kFirstControlId + static_cast<int>(window->controls.size());
     window->controls.push_back(control);
     control->NativeHandle = CreateControl(*window, *control, id);
