@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-
-#include "platform/registry.h"
+#include <utility>
+#include <vector>
 
 namespace vcl::os {
 
@@ -20,12 +20,13 @@ std::string ExecutablePath();
 // the bytes are no character of code page 932.
 bool DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8);
 
-bool RegistryKeyExists(RegistryRoot root, const std::string& keyPath);
-
-// A string value of an existing key; nullopt for a missing value or one
-// that is not a string. On Linux the string is Wine's folder turned into a
-// path of this system, and a folder that does not map is not found.
-std::optional<std::string> RegistryReadString(RegistryRoot root, const std::string& keyPath,
-                                              const std::string& valueName);
+// The string values of an existing key of the current user's registry
+// (the path from the root, without leading or trailing backslashes), as
+// name and text; values of other types are left out. nullopt when there is
+// no such key; nothing is ever created. On Linux each text is Wine's folder
+// turned into a path of this system, and a folder that does not map is
+// left out.
+using RegistryStrings = std::vector<std::pair<std::string, std::string>>;
+std::optional<RegistryStrings> ReadRegistryKey(const std::string& keyPath);
 
 }  // namespace vcl::os

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace vcl {
 
-enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
+// The program reads the current user's registry only.
+enum class RegistryRoot { CurrentUser };
 constexpr RegistryRoot HKEY_CURRENT_USER = RegistryRoot::CurrentUser;
 
-// The registry accessor. On Windows it is the system's registry; on Linux,
-// where the game runs under Wine, it is Wine's. A value that is not a string
-// counts as absent.
+// The registry accessor, for reading. On Windows it is the system's
+// registry; on Linux, where the game runs under Wine, it is Wine's. Opening
+// a key reads its string values once; they are kept until CloseKey. A value
+// that is not a string counts as absent.
 class TRegistry {
  public:
   TRegistry();
@@ -17,16 +20,16 @@ class TRegistry {
 
   RegistryRoot RootKey = HKEY_CURRENT_USER;
 
-  // Opens an existing key for reading; nothing is ever created. A leading
-  // backslash starts the path at the root key; a relative path continues
-  // from the key that is open.
+  // Opens an existing key by its path from the root (\Software\X\,
+  // backslashes at either end optional); nothing is ever created.
   bool OpenKeyReadOnly(const std::string& key);
-  bool ValueExists(const std::string& name);
-  std::string ReadString(const std::string& name);
+  // Value names are matched in any case, as the registry does.
+  bool ValueExists(const std::string& name) const;
+  std::string ReadString(const std::string& name) const;
   void CloseKey();
 
  private:
-  std::string currentPath_;
+  std::map<std::string, std::string> values_;  // by lower-cased name
   bool open_ = false;
 };
 

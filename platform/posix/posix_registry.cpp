@@ -6,32 +6,23 @@
 
 namespace vcl::os {
 
-namespace {
-
-// Wine's user.reg holds HKEY_CURRENT_USER; the other roots are not read.
-std::optional<wine::RegistryKey> ReadKey(RegistryRoot root, const std::string& keyPath) {
-  if (root != RegistryRoot::CurrentUser) return std::nullopt;
-  std::ifstream file(wine::PrefixFolder() + "/user.reg", std::ios::binary);
+// Wine's user.reg holds the current user's registry; it is read and parsed
+// once per opened key.
+std::optional<RegistryStrings> ReadRegistryKey(const std::string& keyPath) {
+  const std::string prefix = wine::PrefixFolder();
+  std::ifstream file(prefix + "/user.reg", std::ios::binary);
   if (!file) return std::nullopt;
   std::ostringstream text;
   text << file.rdbuf();
-  return wine::FindKey(text.str(), keyPath);
-}
-
-}  // namespace
-
-bool RegistryKeyExists(RegistryRoot root, const std::string& keyPath) {
-  return ReadKey(root, keyPath).has_value();
-}
-
-std::optional<std::string> RegistryReadString(RegistryRoot root, const std::string& keyPath,
-                                              const std::string& valueName) {
-  std::optional<wine::RegistryKey> key = ReadKey(root, keyPath);
+  std::optional<wine::RegistryKey> key = wine::FindKey(text.str(), keyPath);
   if (!key) return std::nullopt;
-  auto value = key->find(wine::ToLowerAscii(valueName));
-  if (value == key->end() || !value->second.IsString) return std::nullopt;
-  // The values this registry is asked for are folders of the Windows side.
-  return wine::MapFolder(wine::PrefixFolder(), value->second.Text);
+  RegistryStrings strings;
+  for (const auto& [name, value] : *key) {
+    if (!value.IsString) continue;
+    // The values this registry is asked for are folders of the Windows side.
+    if (std::optional<std::string> folder = wine::MapFolder(prefix, value.Text)) strings.emplace_back(name, *folder);
+  }
+  return strings;
 }
 
 }  // namespace vcl::os

@@ -7,26 +7,18 @@
 // as a macro, which would rewrite the platform's constant of that name.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vcl::os {
 
 namespace {
 
-HKEY RootHandle(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::CurrentUser: break;
-  }
-  return HKEY_CURRENT_USER;
-}
-
 // An open key for reading, closed when it goes; never creates one.
 class ReadKey {
  public:
-  ReadKey(RegistryRoot root, const std::string& keyPath) {
-    if (RegOpenKeyExW(RootHandle(root), win32::Widen(keyPath).c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
+  explicit ReadKey(const std::string& keyPath) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, win32::Widen(keyPath).c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
       key_ = nullptr;
     }
   }
@@ -42,43 +34,49 @@ class ReadKey {
   HKEY key_ = nullptr;
 };
 
-}  // namespace
-
-bool RegistryKeyExists(RegistryRoot root, const std::string& keyPath) {
-  return ReadKey(root, keyPath).get() != nullptr;
+// The text of a string value as stored, which may or may not carry its NUL:
+// it ends at the first.
+std::string StoredText(const std::vector<wchar_t>& data, DWORD bytes) {
+  std::size_t length = bytes / sizeof(wchar_t);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (data[i] == L'\0') {
+      length = i;
+      break;
+    }
+  }
+  return win32::Narrow(data.data(), length);
 }
 
-std::optional<std::string> RegistryReadString(RegistryRoot root, const std::string& keyPath,
-                                              const std::string& valueName) {
-  ReadKey key(root, keyPath);
+}  // namespace
+
+std::optional<RegistryStrings> ReadRegistryKey(const std::string& keyPath) {
+  ReadKey key(keyPath);
   if (key.get() == nullptr) return std::nullopt;
-  const std::wstring name = win32::Widen(valueName);
-  // The value may change between asking its size and reading it; ask again
-  // until the buffer holds it.
-  for (;;) {
+  RegistryStrings strings;
+  std::vector<wchar_t> name(256);
+  std::vector<wchar_t> data(256);
+  for (DWORD index = 0;;) {
+    DWORD nameLength = static_cast<DWORD>(name.size());
     DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
-      return std::nullopt;
+    DWORD bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    const LSTATUS status = RegEnumValueW(key.get(), index, name.data(), &nameLength, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(data.data()), &bytes);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status == ERROR_MORE_DATA) {
+      // A longer name or value than the buffers hold: grow them and ask for
+      // the same value again.
+      name.resize(name.size() * 2);
+      data.resize(std::max<std::size_t>(data.size() * 2, bytes / sizeof(wchar_t) + 1));
+      continue;
     }
+    if (status != ERROR_SUCCESS) return std::nullopt;
     // Expandable strings are strings too; they are returned as stored.
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-    const LSTATUS status =
-        RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
-    // The stored text may or may not carry its NUL; it ends at the first.
-    std::size_t length = got / sizeof(wchar_t);
-    for (std::size_t i = 0; i < length; ++i) {
-      if (data[i] == L'\0') {
-        length = i;
-        break;
-      }
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+      strings.emplace_back(win32::Narrow(name.data(), nameLength), StoredText(data, bytes));
     }
-    return win32::Narrow(data.data(), length);
+    ++index;
   }
+  return strings;
 }
 
 }  // namespace vcl::os
