@@ -61,13 +61,13 @@ class TForm1 : public vcl::TForm {
                              std::uint8_t* header);
 
  private:
-  // The output rule shared by the writers: creates BaseDir + name, or runs
-  // the failure step (message with the bare name, then the process ends).
-  vcl::FileStream CreateOutputFile(const std::string& name);
-  // Writes the bytes and then `zeros` zero bytes, closes the file, and runs
-  // the failure step when the system does not take them all.
-  void FinishOutputFile(vcl::FileStream file, const std::string& name, const std::uint8_t* bytes,
-                        std::size_t size, std::uint64_t zeros);
+  // The one output step of the writers: creates BaseDir + name, writes the
+  // bytes and then `zeros` zero bytes, and closes the file. A file that
+  // cannot be created, or a write the system does not take in full, runs
+  // the failure step: the message with the bare name, the incomplete file
+  // removed, then the process ends.
+  void WriteOutputFile(const std::string& name, const std::uint8_t* bytes, std::size_t size,
+                       std::uint64_t zeros);
 };
 
 extern TForm1* Form1;

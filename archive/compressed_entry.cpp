@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "app/Unit1.h"
 #include "archive/messages.h"
@@ -20,10 +20,6 @@ constexpr std::size_t kCompressedHeaderSize = 10;
 // bytes, and whatever unpackedSize asks beyond that can only be zeros.
 constexpr std::uint64_t kMaxExpansion = 9;
 
-struct FreeDeleter {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-
 }  // namespace
 
 bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& record) {
@@ -39,7 +35,7 @@ bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& r
   // zeros straight to the file. The buffer is not zeroed beforehand: for a
   // whole stream that would be a second pass over every byte.
   const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(unpackedSize, kMaxExpansion * packedLength));
-  std::unique_ptr<std::uint8_t, FreeDeleter> buffer(static_cast<std::uint8_t*>(std::malloc(held + 1)));
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[held]);
   if (!buffer) {
     ShowMessage(kOutOfMemoryText + name);
     return false;
@@ -47,6 +43,6 @@ bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& r
   const std::size_t produced = LzssDecode(entry + kCompressedHeaderSize, buffer.get(), packedLength, held);
   std::memset(buffer.get() + produced, 0, held - produced);
 
-  FinishOutputFile(CreateOutputFile(name), name, buffer.get(), held, unpackedSize - held);
+  WriteOutputFile(name, buffer.get(), held, unpackedSize - held);
   return true;
 }

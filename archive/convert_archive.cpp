@@ -20,10 +20,6 @@ void TForm1::ConvertArchive(const std::string& path) {
     ShowMessage(kOpenErrorText + path);
     return;
   }
-  // The header, the index and each entry are read whole into blocks of
-  // their own; without a stream buffer each read goes from the system
-  // straight into its block, in one call, instead of through the buffer.
-  std::setvbuf(archive.get(), nullptr, _IONBF, 0);
 
   std::uint8_t headerBytes[kHeaderSize];
   if (std::fread(headerBytes, 1, kHeaderSize, archive.get()) != kHeaderSize ||

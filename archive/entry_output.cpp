@@ -17,7 +17,8 @@ std::string TForm1::EntryName(const IndexEntry& record) {
   return DecodeShiftJis(record.name, length);
 }
 
-FileStream TForm1::CreateOutputFile(const std::string& name) {
+void TForm1::WriteOutputFile(const std::string& name, const std::uint8_t* bytes, std::size_t size,
+                             std::uint64_t zeros) {
   // A name that would leave the output folder is a file that cannot be
   // created, like any other: the same message, the same end.
   FileStream file = IsSafeFileName(name) ? OpenFileStream(BaseDir + name, "wb") : FileStream();
@@ -25,15 +26,6 @@ FileStream TForm1::CreateOutputFile(const std::string& name) {
     ShowMessage(kOpenErrorText + name);
     Halt(1);
   }
-  // Each output is written from one block already whole in memory; without
-  // a stream buffer that block goes to the system in one write instead of
-  // being copied through the buffer first.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  return file;
-}
-
-void TForm1::FinishOutputFile(FileStream file, const std::string& name, const std::uint8_t* bytes,
-                              std::size_t size, std::uint64_t zeros) {
   static const std::uint8_t kZeros[64 * 1024] = {};
   bool complete = std::fwrite(bytes, 1, size, file.get()) == size;
   while (complete && zeros > 0) {
@@ -52,7 +44,6 @@ void TForm1::FinishOutputFile(FileStream file, const std::string& name, const st
 }
 
 bool TForm1::WriteRawEntry(const std::uint8_t* entry, const IndexEntry& record) {
-  const std::string name = EntryName(record);
-  FinishOutputFile(CreateOutputFile(name), name, entry, record.size, 0);
+  WriteOutputFile(EntryName(record), entry, record.size, 0);
   return true;
 }

@@ -88,7 +88,6 @@ bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record
   ExpandSamples(entry + kSoundHeaderSize, buffer.get() + kWaveHeaderSize, static_cast<std::size_t>(count),
                 sampleBytes);
 
-  FinishOutputFile(CreateOutputFile(name), name, buffer.get(), kWaveHeaderSize + sampleBytes,
-                   2 * (std::uint64_t{dataLength} - count));
+  WriteOutputFile(name, buffer.get(), kWaveHeaderSize + sampleBytes, 2 * (std::uint64_t{dataLength} - count));
   return true;
 }

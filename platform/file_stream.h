@@ -13,8 +13,11 @@ struct FileCloser {
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// A buffered standard stream on a UTF-8 path (mode "rb", "wb", ...); empty
-// when the file cannot be opened.
+// A standard stream on a UTF-8 path (mode "rb", "wb", ...); empty when the
+// file cannot be opened. It has no buffer: the program reads and writes
+// whole blocks already in memory (the index, an entry, an output), and
+// without a stream buffer each goes between the system and its block in one
+// call instead of being copied through the buffer first.
 FileStream OpenFileStream(const std::string& path, const char* mode);
 
 // The stream's length in bytes, leaving the position where it was.

@@ -5,7 +5,9 @@
 namespace vcl {
 
 FileStream OpenFileStream(const std::string& path, const char* mode) {
-  return FileStream(std::fopen(path.c_str(), mode));
+  FileStream file(std::fopen(path.c_str(), mode));
+  if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return file;
 }
 
 std::optional<std::uint64_t> StreamLength(std::FILE* file) {

@@ -9,7 +9,9 @@
 namespace vcl {
 
 FileStream OpenFileStream(const std::string& path, const char* mode) {
-  return FileStream(_wfopen(win32::Widen(path).c_str(), win32::Widen(mode).c_str()));
+  FileStream file(_wfopen(win32::Widen(path).c_str(), win32::Widen(mode).c_str()));
+  if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return file;
 }
 
 std::optional<std::uint64_t> StreamLength(std::FILE* file) {
