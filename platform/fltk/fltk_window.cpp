@@ -1,6 +1,6 @@
-// The desktop window on Linux: one FLTK window per form, its controls built
-// from the form description and scaled from the design's 120 pixels per inch
-// to the screen's.
+// The desktop window on Linux: the main form as an FLTK window, its controls
+// built from the form description and scaled from the design's 120 pixels
+// per inch to the screen's.
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -202,7 +202,7 @@ void CreateFormWindow(TForm& form) {
   const FormLayout& layout = form.Layout();
   const int w = Scale(layout.Width - 2 * kDesignFrame);
   const int h = Scale(layout.Height - 2 * kDesignFrame - kDesignCaption);
-  if (mainWindow == nullptr) UseAsDefaultFace(layout.Font);
+  UseAsDefaultFace(layout.Font);
 
   auto* window = new FormWindow(w, h);
   window->color(ColorOf(layout.Color));
@@ -218,7 +218,7 @@ void CreateFormWindow(TForm& form) {
   window->position(sx + (sw - w) / 2, sy + (sh - h) / 2);
 
   form.NativeHandle = window;
-  if (mainWindow == nullptr) mainWindow = window;
+  mainWindow = window;
   window->show();
 }
 
@@ -226,7 +226,7 @@ void DestroyFormWindow(TForm& form) {
   auto* window = static_cast<Fl_Window*>(form.NativeHandle);
   for (const auto& control : form.Controls()) control->NativeHandle = nullptr;
   form.NativeHandle = nullptr;
-  if (window == mainWindow) mainWindow = nullptr;
+  mainWindow = nullptr;
   delete window;
 }
 

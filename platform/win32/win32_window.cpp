@@ -211,21 +211,14 @@ HWND CreateControl(FormWindow& window, TControl& control, int id) {
   return handle;
 }
 
-// Takes one message off the queue, if any; false when it was empty.
-bool DispatchOne(MSG& message) {
-  if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
-  if (message.message == WM_QUIT) {
-    State().quitRequested = true;
-    return true;
-  }
-  // The main window handles the dialog keys itself: Tab between the
-  // buttons, Space and Enter to press them.
+// Hands a message to its window. The main window handles the dialog keys
+// itself: Tab between the buttons, Space and Enter to press them.
+void Dispatch(MSG& message) {
   HWND main = State().main != nullptr ? State().main->handle : nullptr;
   if (main == nullptr || !IsDialogMessageW(main, &message)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return true;
 }
 
 }  // namespace
@@ -264,7 +257,7 @@ void CreateFormWindow(TForm& form) {
   SendMessageW(window->handle, WM_SETFONT, reinterpret_cast<WPARAM>(window->fonts.front()), FALSE);
   SetWindowLongPtrW(window->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   form.NativeHandle = window;
-  if (State().main == nullptr) State().main = window;
+  State().main = window;
 
   // Tab moves between controls in the order they were created.
   for (TControl* control : InTabOrder(form)) {
@@ -284,7 +277,7 @@ void DestroyFormWindow(TForm& form) {
   DestroyWindow(window->handle);
   for (HFONT font : window->fonts) DeleteObject(font);
   for (TControl* control : window->controls) control->NativeHandle = nullptr;
-  if (State().main == window) State().main = nullptr;
+  State().main = nullptr;
   form.NativeHandle = nullptr;
   delete window;
 }
@@ -313,11 +306,7 @@ void RunMessageLoop(TForm& mainForm) {
   while (!State().quitRequested) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) break;
-    HWND main = State().main != nullptr ? State().main->handle : nullptr;
-    if (main == nullptr || !IsDialogMessageW(main, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    Dispatch(message);
   }
   DestroyFormWindow(mainForm);
 }
@@ -326,7 +315,12 @@ void ProcessMessages() {
   // Messages after a close are still handled, so the window keeps
   // painting while a conversion runs to its end.
   MSG message;
-  while (DispatchOne(message)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      State().quitRequested = true;
+    } else {
+      Dispatch(message);
+    }
   }
 }
 
