@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "archive/archive_format.h"
 #include "platform/controls.h"
 #include "platform/file_stream.h"
+#include "platform/output_file.h"
 
 // The main window. It holds all of the program's logic: the flow around a
 // conversion here in app/, the conversion itself in archive/.
@@ -27,6 +29,13 @@ class TForm1 : public vcl::TForm {
   void StartButtonClick(vcl::TObject* Sender);
   void StopButtonClick(vcl::TObject* Sender);
   bool GetInstallFolder(std::string& folder);
+
+  // How many output bytes a writer makes before it hands them to the file:
+  // small enough that a piece stays in the processor's cache between being
+  // made and being written (make bench measured the size). Tests lower it,
+  // down to 1, so that every path of the writers meets a piece's end.
+  static constexpr std::size_t kOutputPieceSize = 256 * 1024;
+  std::size_t OutputPieceSize = kOutputPieceSize;
 
   // Converts every entry of the archive at `path` into BaseDir.
   void ConvertArchive(const std::string& path);
@@ -61,13 +70,22 @@ class TForm1 : public vcl::TForm {
                              std::uint8_t* header);
 
  private:
-  // The one output step of the writers: creates BaseDir + name, writes the
-  // bytes and then `zeros` zero bytes, and closes the file. A file that
-  // cannot be created, or a write the system does not take in full, runs
-  // the failure step: the message with the bare name, the incomplete file
-  // removed, then the process ends.
-  void WriteOutputFile(const std::string& name, const std::uint8_t* bytes, std::size_t size,
-                       std::uint64_t zeros);
+  // The output step of the writers, in order: CreateOutputFile, one
+  // WriteOutput per piece, then FinishOutputFile with the zero tail. A file
+  // that cannot be created, or a write or close the system does not take in
+  // full, runs the failure step: the message with the bare name, the
+  // incomplete file removed, then the process ends.
+  void CreateOutputFile(vcl::OutputFile& file, const std::string& name);
+  void WriteOutput(vcl::OutputFile& file, const std::string& name, const std::uint8_t* bytes, std::size_t size);
+  void FinishOutputFile(vcl::OutputFile& file, const std::string& name, std::uint64_t zeros);
+
+  // The buffer the writers make their outputs in, a piece at a time:
+  // archive::LzssDecoder::kHistory + OutputPieceSize bytes, obtained at
+  // first use and kept, so one block serves every entry. nullptr when the
+  // memory cannot be obtained, which is already reported with `name`.
+  std::uint8_t* OutputBuffer(const std::string& name);
+  std::unique_ptr<std::uint8_t[]> outputBuffer_;
+  std::size_t outputBufferPieceSize_ = 0;
 };
 
 extern TForm1* Form1;

@@ -1,3 +1,6 @@
+#include "archive/lzss_decoder.h"
+
+#include <algorithm>
 #include <cstring>
 
 #include "app/Unit1.h"
@@ -15,7 +18,9 @@
 // The loop has a fast path and a tail. While a whole flag group is sure to
 // fit in both buffers with room to spare, a group is decoded with no bound
 // checks; the last bytes of either buffer go through a tail that checks
-// before every item, in the order the format gives.
+// before every item, in the order the format gives. The tail can stop at
+// any output byte, inside a flag group or a reference, and go on from there
+// at the next call, so an output can be decoded a piece at a time.
 
 namespace {
 
@@ -56,8 +61,8 @@ inline T Select(T mask, T a, T b) {
 }
 
 // How far back in the output a reference to ring position p reads, 1 to 4096.
-inline std::size_t Distance(std::size_t produced, std::size_t p) {
-  return ((kFirstWritePosition + produced - p - 1) & kRingMask) + 1;
+inline std::size_t Distance(std::uint64_t produced, std::size_t p) {
+  return static_cast<std::size_t>(((kFirstWritePosition + produced - p - 1) & kRingMask) + 1);
 }
 
 // Copies n bytes from `distance` back, forwards and one at a time, so that a
@@ -69,16 +74,32 @@ inline void CopyBytes(std::uint8_t* out, std::size_t distance, std::size_t n) {
 }
 
 // A reference into ring positions never written (only in the first 4096
-// output bytes): zeros for those, then the output from its start on.
-void CopyFromUnwritten(std::uint8_t* destination, std::size_t produced, std::size_t distance, std::size_t n) {
-  std::uint8_t* const out = destination + produced;
+// output bytes, which all lie in memory before `out`): zeros for those, then
+// the output from its start on.
+void CopyFromUnwritten(std::uint8_t* out, std::size_t produced, std::size_t distance, std::size_t n) {
+  std::uint8_t* const start = out - produced;
   const std::size_t unwritten = distance - produced;
   const std::size_t zeros = n < unwritten ? n : unwritten;
   std::memset(out, 0, zeros);
-  for (std::size_t k = zeros; k < n; ++k) out[k] = destination[k - unwritten];
+  for (std::size_t k = zeros; k < n; ++k) out[k] = start[k - unwritten];
+}
+
+// Copies n bytes of a reference `distance` back, `produced` bytes into the
+// output, through the ring's never-written zeros where it reaches them.
+void CopyReference(std::uint8_t* out, std::uint64_t produced, std::size_t distance, std::size_t n) {
+  if (distance <= produced) {
+    CopyBytes(out, distance, n);
+  } else {
+    CopyFromUnwritten(out, static_cast<std::size_t>(produced), distance, n);
+  }
 }
 
 }  // namespace
+
+namespace archive {
+
+LzssDecoder::LzssDecoder(const std::uint8_t* source, std::size_t packedLength)
+    : in_(source), inEnd_(source + packedLength) {}
 
 // Tried on the way here (bench/lzss_decode_bench.cpp, 4 MiB inputs, speed
 // as a multiple of the plain ring decoder's on pictures / text):
@@ -97,99 +118,146 @@ void CopyFromUnwritten(std::uint8_t* destination, std::size_t produced, std::siz
 //   all-literal group below: random bytes fell from 9 to 3 times, as the
 //   input pointer then waits on each flag byte's load.
 // What remains: 3.9 / 3.4, random bytes 9.5.
-std::size_t TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                               std::size_t unpackedSize) {
-  const std::uint8_t* in = source;
-  const std::uint8_t* const inEnd = source + packedLength;
-  std::uint8_t* out = destination;
-  std::uint8_t* const outEnd = destination + unpackedSize;
+std::uint8_t* LzssDecoder::Decode(std::uint8_t* out, std::uint8_t* const outEnd, std::uint64_t produced) {
+  const std::uint8_t* in = in_;
+  const std::uint8_t* const inEnd = inEnd_;
+  // How many output bytes lie before a point of this call's output.
+  std::uint8_t* const start = out;
+  const auto producedAt = [&](const std::uint8_t* at) { return produced + static_cast<std::uint64_t>(at - start); };
 
-  // Fast path. Entry condition, checked once per group: the group's input
-  // and output fit with the margins above, so no item can reach either end.
-  while (static_cast<std::size_t>(inEnd - in) >= kFastInputMargin &&
-         static_cast<std::size_t>(outEnd - out) >= kFastOutputMargin) {
-    const unsigned flags = *in++;
-    if (flags == 0xFF) {
-      // Eight literals, as incompressible data is.
-      std::memcpy(out, in, 8);
-      in += 8;
-      out += 8;
+  // A reference the last call had to cut at its output's end.
+  if (pendingCount_ > 0) {
+    const std::size_t n = std::min<std::size_t>(pendingCount_, static_cast<std::size_t>(outEnd - out));
+    CopyReference(out, produced, pendingDistance_, n);
+    out += n;
+    pendingCount_ -= n;
+    if (pendingCount_ > 0) return out;
+  }
+
+  for (;;) {
+    // Fast path. Entry condition, checked once per group: the decoder is
+    // between groups and the group's input and output fit with the margins
+    // above, so no item can reach either end.
+    while (flags_ <= 1 && static_cast<std::size_t>(inEnd - in) >= kFastInputMargin &&
+           static_cast<std::size_t>(outEnd - out) >= kFastOutputMargin) {
+      const unsigned flags = *in++;
+      if (flags == 0xFF) {
+        // Eight literals, as incompressible data is.
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+        continue;
+      }
+      // Bit k is set where item k is a reference; bit 8 closes the group.
+      // Each turn moves the literals before the next reference as one word
+      // (at most 8 of them), then decodes that reference.
+      unsigned references = (~flags & 0xFFu) | 0x100u;
+      unsigned item = 0;
+      for (;;) {
+        const unsigned next = static_cast<unsigned>(__builtin_ctz(references));
+        const unsigned literals = next - item;
+        Store64(out, Load64(in));
+        in += literals;
+        out += literals;
+        if (next == 8) break;
+        references &= references - 1;
+        item = next + 1;
+
+        const std::size_t p = in[0] | ((in[1] & 0xF0u) << 4);
+        const std::size_t n = (in[1] & 0x0Fu) + kMinMatch;
+        in += 2;
+        const std::uint64_t done = producedAt(out);
+        const std::size_t distance = Distance(done, p);
+        // Rare references go by the byte: distances of 2 to 7, whose pattern
+        // is shorter than a word, and those near or before the output's start.
+        if ((distance - 2 < kWord - 2) | (distance + 3 * kWord > done)) {
+          CopyReference(out, done, distance, n);
+          out += n;
+          continue;
+        }
+        // A reference 8 or more back moves three words, each reading only
+        // final bytes (the second and third may read what the first and
+        // second stored). A run (distance 1) stores its byte as three words
+        // instead; it is chosen by masks, as pictures mix runs and copies at
+        // random, and its loads are pointed at older bytes so they wait on no
+        // store (a word loaded across the last item's stores would).
+        const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
+        const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
+        const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
+        const std::uint64_t keep = ~run;
+        Store64(out, (Load64(from) & keep) | runWord);
+        Store64(out + kWord, (Load64(from + kWord) & keep) | runWord);
+        Store64(out + 2 * kWord, (Load64(from + 2 * kWord) & keep) | runWord);
+        out += n;
+      }
+    }
+
+    // Tail: one item, checked as the format orders it: input first, then
+    // the output's room, then a reference's second byte, then each copied
+    // byte. A flag byte carries a marker bit above its eight, so flags_ is
+    // 1 once they are used up.
+    if (flags_ <= 1) {
+      if (in >= inEnd) break;
+      flags_ = *in++ | 0x100u;
+    }
+    if (in >= inEnd) break;
+    if (out >= outEnd) {
+      in_ = in;
+      return out;
+    }
+    const bool literal = flags_ & 1;
+    flags_ >>= 1;
+    if (literal) {
+      *out++ = *in++;
       continue;
     }
-    // Bit k is set where item k is a reference; bit 8 closes the group.
-    // Each turn moves the literals before the next reference as one word
-    // (at most 8 of them), then decodes that reference.
-    unsigned references = (~flags & 0xFFu) | 0x100u;
-    unsigned item = 0;
-    for (;;) {
-      const unsigned next = static_cast<unsigned>(__builtin_ctz(references));
-      const unsigned literals = next - item;
-      Store64(out, Load64(in));
-      in += literals;
-      out += literals;
-      if (next == 8) break;
-      references &= references - 1;
-      item = next + 1;
-
-      const std::size_t p = in[0] | ((in[1] & 0xF0u) << 4);
-      const std::size_t n = (in[1] & 0x0Fu) + kMinMatch;
-      in += 2;
-      const std::size_t produced = static_cast<std::size_t>(out - destination);
-      const std::size_t distance = Distance(produced, p);
-      // Rare references go by the byte: distances of 2 to 7, whose pattern
-      // is shorter than a word, and those near or before the output's start.
-      if ((distance - 2 < kWord - 2) | (distance + 3 * kWord > produced)) {
-        if (distance <= produced) {
-          CopyBytes(out, distance, n);
-        } else {
-          CopyFromUnwritten(destination, produced, distance, n);
-        }
-        out += n;
-        continue;
-      }
-      // A reference 8 or more back moves three words, each reading only
-      // final bytes (the second and third may read what the first and second
-      // stored). A run (distance 1) stores its byte as three words instead;
-      // it is chosen by masks, as pictures mix runs and copies at random,
-      // and its loads are pointed at older bytes so they wait on no store
-      // (a word loaded across the last item's stores would).
-      const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
-      const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
-      const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
-      const std::uint64_t keep = ~run;
-      Store64(out, (Load64(from) & keep) | runWord);
-      Store64(out + kWord, (Load64(from + kWord) & keep) | runWord);
-      Store64(out + 2 * kWord, (Load64(from + 2 * kWord) & keep) | runWord);
-      out += n;
+    // A reference whose second byte is missing ends the stream.
+    if (inEnd - in < 2) break;
+    const std::size_t p = in[0] | ((in[1] & 0xF0u) << 4);
+    const std::size_t n = (in[1] & 0x0Fu) + kMinMatch;
+    in += 2;
+    const std::uint64_t done = producedAt(out);
+    const std::size_t distance = Distance(done, p);
+    const std::size_t room = static_cast<std::size_t>(outEnd - out);
+    const std::size_t now = n < room ? n : room;
+    CopyReference(out, done, distance, now);
+    out += now;
+    if (now < n) {
+      pendingDistance_ = distance;
+      pendingCount_ = n - now;
+      in_ = in;
+      return out;
     }
   }
+  in_ = inEnd;
+  ended_ = true;
+  return out;
+}
 
-  // Tail: every item checked, as the format orders it: input first, then
-  // the output's room, then a reference's second byte, then each copied byte.
-  while (in < inEnd) {
-    unsigned flags = *in++;
-    for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-      if (in >= inEnd || out >= outEnd) return static_cast<std::size_t>(out - destination);
-      if (flags & 1) {
-        *out++ = *in++;
-        continue;
-      }
-      // A reference whose second byte is missing ends the stream.
-      if (inEnd - in < 2) return static_cast<std::size_t>(out - destination);
-      const std::size_t p = in[0] | ((in[1] & 0xF0u) << 4);
-      std::size_t n = (in[1] & 0x0Fu) + kMinMatch;
-      in += 2;
-      const std::size_t room = static_cast<std::size_t>(outEnd - out);
-      if (n > room) n = room;
-      const std::size_t produced = static_cast<std::size_t>(out - destination);
-      const std::size_t distance = Distance(produced, p);
-      if (distance <= produced) {
-        CopyBytes(out, distance, n);
-      } else {
-        CopyFromUnwritten(destination, produced, distance, n);
-      }
-      out += n;
-    }
+std::uint64_t LzssDecoder::DecodeInPieces(std::uint64_t unpackedSize, std::uint8_t* buffer, std::size_t pieceSize,
+                                          const PieceSink& sink) {
+  // Each piece is decoded at buffer + kHistory, right after the last bytes
+  // of the output so far, which the references may reach.
+  std::uint8_t* const piece = buffer + kHistory;
+  std::uint64_t produced = 0;
+  while (produced < unpackedSize && !ended_) {
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, unpackedSize - produced));
+    std::uint8_t* const end = Decode(piece, piece + room, produced);
+    const std::size_t size = static_cast<std::size_t>(end - piece);
+    if (size > 0) sink(piece, size);
+    produced += size;
+    // The next piece goes where this one went; the history moves down to
+    // lie right before it.
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(produced, kHistory));
+    std::memmove(piece - kept, end - kept, kept);
   }
-  return static_cast<std::size_t>(out - destination);
+  return produced;
+}
+
+}  // namespace archive
+
+std::size_t TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                               std::size_t unpackedSize) {
+  archive::LzssDecoder decoder(source, packedLength);
+  return static_cast<std::size_t>(decoder.Decode(destination, destination + unpackedSize, 0) - destination);
 }

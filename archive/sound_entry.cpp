@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "app/Unit1.h"
+#include "archive/lzss_decoder.h"
 #include "archive/messages.h"
 #include "archive/sample_table.h"
 #include "platform/application.h"
@@ -75,19 +74,27 @@ bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record
   // and no more than the data chunk has room for.
   std::uint64_t count = totalLength >= kSoundHeaderSize ? totalLength - kSoundHeaderSize : 0;
   count = std::min<std::uint64_t>({count, record.size - kSoundHeaderSize, dataLength});
-  const std::size_t sampleBytes = static_cast<std::size_t>(2 * count);
 
-  // Header and samples go out in one write; samples the codes do not fill
-  // are written as zeros after them, without being held in memory.
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kWaveHeaderSize + sampleBytes]);
-  if (!buffer) {
-    ShowMessage(kOutOfMemoryText + name);
-    return false;
-  }
-  MakeWaveHeader(entry + kFormatBlockOffset, dataLength, buffer.get());
-  ExpandSamples(entry + kSoundHeaderSize, buffer.get() + kWaveHeaderSize, static_cast<std::size_t>(count),
-                sampleBytes);
-
-  WriteOutputFile(name, buffer.get(), kWaveHeaderSize + sampleBytes, 2 * (std::uint64_t{dataLength} - count));
+  // The header and the samples are made a piece at a time in the output
+  // buffer, the header at the start of the first, and each piece written as
+  // it is made; samples the codes do not fill are zeros.
+  std::uint8_t* const buffer = OutputBuffer(name);
+  if (buffer == nullptr) return false;
+  const std::size_t capacity = LzssDecoder::kHistory + OutputPieceSize;
+  OutputFile file;
+  CreateOutputFile(file, name);
+  MakeWaveHeader(entry + kFormatBlockOffset, dataLength, buffer);
+  std::size_t filled = kWaveHeaderSize;
+  const std::uint8_t* codes = entry + kSoundHeaderSize;
+  std::uint64_t left = count;
+  do {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, (capacity - filled) / 2));
+    ExpandSamples(codes, buffer + filled, n, capacity - filled);
+    WriteOutput(file, name, buffer, filled + 2 * n);
+    codes += n;
+    left -= n;
+    filled = 0;
+  } while (left > 0);
+  FinishOutputFile(file, name, 2 * (std::uint64_t{dataLength} - count));
   return true;
 }

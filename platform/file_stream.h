@@ -13,11 +13,11 @@ struct FileCloser {
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// A standard stream on a UTF-8 path (mode "rb", "wb", ...); empty when the
-// file cannot be opened. It has no buffer: the program reads and writes
-// whole blocks already in memory (the index, an entry, an output), and
-// without a stream buffer each goes between the system and its block in one
-// call instead of being copied through the buffer first.
+// A standard stream on a UTF-8 path (mode "rb"); empty when the file cannot
+// be opened. It has no buffer: the program reads whole blocks (the header,
+// the index, an entry), and without a stream buffer each goes from the
+// system into its block in one call instead of being copied through the
+// buffer first. Outputs are written through OutputFile (output_file.h).
 FileStream OpenFileStream(const std::string& path, const char* mode);
 
 // The stream's length in bytes, leaving the position where it was.
@@ -25,8 +25,5 @@ std::optional<std::uint64_t> StreamLength(std::FILE* file);
 
 // Moves to an absolute offset; false when the system refuses.
 bool SeekStream(std::FILE* file, std::uint64_t offset);
-
-// Deletes a file by its UTF-8 path; false when it could not be deleted.
-bool RemoveFile(const std::string& path);
 
 }  // namespace vcl

@@ -25,6 +25,4 @@ bool SeekStream(std::FILE* file, std::uint64_t offset) {
   return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
-bool RemoveFile(const std::string& path) { return _wremove(win32::Widen(path).c_str()) == 0; }
-
 }  // namespace vcl

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "app/Unit1.h"
+#include "archive/lzss_decoder.h"
 #include "bench/lzss_stream_encoder.h"
 #include "bench/plain_lzss_decode.h"
 #include "bench/sample_data.h"
@@ -12,7 +13,8 @@
 // the number of bytes produced, on streams of every kind: made by encoders,
 // made of references aimed where the copy paths change, and plain noise.
 // Each decodes into a buffer that is prefilled and longer than unpackedSize,
-// so untouched bytes and any write past the end are compared too.
+// so untouched bytes and any write past the end are compared too; and the
+// same streams decoded a piece at a time, in pieces of every awkward size.
 
 namespace {
 
@@ -20,7 +22,26 @@ using fixture::Bytes;
 
 constexpr std::size_t kSlack = 64;
 
-void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize) {
+// The output decoded a piece of pieceSize bytes at a time, as the writer
+// does, in a buffer of exactly the size it asks for.
+Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize,
+                     std::size_t pieceSize) {
+  Bytes buffer(archive::LzssDecoder::kHistory + pieceSize);
+  Bytes out;
+  archive::LzssDecoder decoder(stream.data(), packedLength);
+  const std::uint64_t produced = decoder.DecodeInPieces(
+      unpackedSize, buffer.data(), pieceSize,
+      [&](const std::uint8_t* piece, std::size_t size) { out.insert(out.end(), piece, piece + size); });
+  EXPECT_EQ(produced, out.size());
+  return out;
+}
+
+// Piece ends inside a flag group, inside a reference, right after the
+// never-written ring positions, and well past the history's 4096 bytes.
+constexpr std::size_t kPieceSizes[] = {1, 2, 7, 17, 150, 4095, 4096, 10007};
+
+void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize,
+                      std::size_t pieces = 1) {
   Bytes plain(unpackedSize + kSlack);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
@@ -28,11 +49,20 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   const std::size_t fastCount = TForm1::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
   ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
+  const Bytes expected(plain.begin(), plain.begin() + plainCount);
+  for (std::size_t k = 0; k < pieces && k < std::size(kPieceSizes); ++k) {
+    // Every piece moves the history once: tiny pieces only where they are
+    // few enough to keep the test quick.
+    if (unpackedSize / kPieceSizes[k] > 20000) continue;
+    ASSERT_EQ(DecodeInPieces(stream, packedLength, unpackedSize, kPieceSizes[k]), expected)
+        << "pieces of " << kPieceSizes[k] << ", packedLength " << packedLength << ", unpackedSize "
+        << unpackedSize;
+  }
 }
 
 // Both ends cut anywhere: whole, then at random points of either buffer.
 void ExpectSameOutputAtEveryEnd(const Bytes& stream, std::size_t unpackedSize, std::mt19937& random, int cuts) {
-  ExpectSameOutput(stream, stream.size(), unpackedSize);
+  ExpectSameOutput(stream, stream.size(), unpackedSize, std::size(kPieceSizes));
   for (int i = 0; i < cuts && !testing::Test::HasFatalFailure(); ++i) {
     const std::size_t packed = stream.empty() ? 0 : random() % (stream.size() + 1);
     const std::size_t unpacked = random() % (unpackedSize + 200);
@@ -115,7 +145,7 @@ TEST(LzssDifferential, RandomBytes) {
   for (int i = 0; i < 2000 && !HasFatalFailure(); ++i) {
     Bytes stream(random() % 3000);
     for (auto& b : stream) b = static_cast<std::uint8_t>(random());
-    ExpectSameOutput(stream, stream.size(), random() % 40000);
+    ExpectSameOutput(stream, stream.size(), random() % 40000, 1 + random() % 3);
   }
 }
 

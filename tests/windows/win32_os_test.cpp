@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/file_stream.h"
+#include "platform/output_file.h"
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -103,19 +104,25 @@ class Win32FileStream : public ::testing::Test {
 
 TEST_F(Win32FileStream, JapaneseNamesReachTheFileSystem) {
   const std::string path = Utf8Path("表示.txt");
+  const fs::path wide = folder_ / L"\u8868\u793A.txt";
   {
-    vcl::FileStream file = vcl::OpenFileStream(path, "wb");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(std::fwrite("abc", 1, 3, file.get()), 3u);
+    vcl::OutputFile output;
+    ASSERT_TRUE(output.Create(path));
+    const std::uint8_t bytes[] = {'a', 'b', 'c'};
+    EXPECT_TRUE(output.Write(bytes, sizeof bytes));
+    EXPECT_TRUE(output.Close());
   }
-  EXPECT_TRUE(fs::exists(folder_ / L"\u8868\u793A.txt"));
+  EXPECT_TRUE(fs::exists(wide));
   vcl::FileStream file = vcl::OpenFileStream(path, "rb");
   ASSERT_TRUE(file);
   EXPECT_EQ(vcl::StreamLength(file.get()), 3u);
   file.reset();
-  EXPECT_TRUE(vcl::RemoveFile(path));
-  EXPECT_FALSE(fs::exists(folder_ / L"\u8868\u793A.txt"));
-  EXPECT_FALSE(vcl::RemoveFile(path));
+  // An output that is not closed goes, as an incomplete one does.
+  {
+    vcl::OutputFile output;
+    ASSERT_TRUE(output.Create(path));
+  }
+  EXPECT_FALSE(fs::exists(wide));
 }
 
 TEST_F(Win32FileStream, LengthsAndOffsetsBeyondFourGigabytes) {
