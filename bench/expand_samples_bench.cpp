@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Unit1.h"
-#include "bench/sample_data.h"
+#include "tests/support/sample_data.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ constexpr std::size_t kCodes = 2 << 20;
 
 // Bytes per second counts the samples' bytes written, two per code.
 void BM_ExpandSamples(benchmark::State& state) {
-  const bench::Bytes codes = bench::RandomBytes(kCodes, 4);
-  bench::Bytes samples(2 * kCodes);
+  const fixture::Bytes codes = fixture::RandomBytes(kCodes, 4);
+  fixture::Bytes samples(2 * kCodes);
   for (auto _ : state) {
     TForm1::ExpandSamples(codes.data(), samples.data(), codes.size(), samples.size());
     benchmark::DoNotOptimize(samples.data());

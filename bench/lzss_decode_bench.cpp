@@ -1,13 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Unit1.h"
-#include "bench/lzss_stream_encoder.h"
-#include "bench/plain_lzss_decode.h"
-#include "bench/sample_data.h"
+#include "tests/support/lzss_stream_encoder.h"
+#include "tests/support/plain_lzss_decode.h"
+#include "tests/support/sample_data.h"
 
 namespace {
 
-using bench::Bytes;
+using fixture::Bytes;
 using Decoder = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t);
 
 // Large enough that a pass is many flag groups, small enough to stay in the
@@ -20,20 +20,20 @@ struct Input {
 };
 
 Input Make(Bytes data) {
-  Bytes stream = bench::EncodeLzss(data);
+  Bytes stream = fixture::FastLzssEncode(data);
   return {std::move(data), std::move(stream)};
 }
 
 const Input& ImageLike() {
-  static const Input input = Make(bench::ImageLikeData(kSize, 1));
+  static const Input input = Make(fixture::ImageLikeData(kSize, 1));
   return input;
 }
 const Input& Text() {
-  static const Input input = Make(bench::ShiftJisText(kSize, 2));
+  static const Input input = Make(fixture::ShiftJisText(kSize, 2));
   return input;
 }
 const Input& Random() {
-  static const Input input = Make(bench::RandomBytes(kSize, 3));
+  static const Input input = Make(fixture::RandomBytes(kSize, 3));
   return input;
 }
 
@@ -51,11 +51,11 @@ void Run(benchmark::State& state, Decoder decode, const Input& input) {
 }
 
 void BM_LzssDecode_ImageLike(benchmark::State& s) { Run(s, TForm1::LzssDecode, ImageLike()); }
-void BM_PlainRing_ImageLike(benchmark::State& s) { Run(s, bench::PlainLzssDecode, ImageLike()); }
+void BM_PlainRing_ImageLike(benchmark::State& s) { Run(s, fixture::PlainLzssDecode, ImageLike()); }
 void BM_LzssDecode_ShiftJisText(benchmark::State& s) { Run(s, TForm1::LzssDecode, Text()); }
-void BM_PlainRing_ShiftJisText(benchmark::State& s) { Run(s, bench::PlainLzssDecode, Text()); }
+void BM_PlainRing_ShiftJisText(benchmark::State& s) { Run(s, fixture::PlainLzssDecode, Text()); }
 void BM_LzssDecode_RandomBytes(benchmark::State& s) { Run(s, TForm1::LzssDecode, Random()); }
-void BM_PlainRing_RandomBytes(benchmark::State& s) { Run(s, bench::PlainLzssDecode, Random()); }
+void BM_PlainRing_RandomBytes(benchmark::State& s) { Run(s, fixture::PlainLzssDecode, Random()); }
 
 BENCHMARK(BM_LzssDecode_ImageLike);
 BENCHMARK(BM_PlainRing_ImageLike);

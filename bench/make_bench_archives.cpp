@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/lzss_stream_encoder.h"
-#include "bench/sample_data.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/lzss_stream_encoder.h"
+#include "tests/support/sample_data.h"
 
 namespace {
 
-using bench::Bytes;
+using fixture::Bytes;
 using fixture::AppendLE16;
 using fixture::AppendLE32;
 
@@ -83,8 +83,8 @@ void WriteCompressed(const std::string& folder) {
   for (unsigned i = 0; total < (200u << 20); ++i) {
     const bool picture = random() % 5 < 3;
     const std::size_t size = picture ? (256u << 10) + random() % (3840u << 10) : (64u << 10) + random() % (960u << 10);
-    const Bytes data = picture ? bench::ImageLikeData(size, random()) : bench::ShiftJisText(size, random());
-    const Bytes stream = bench::EncodeLzss(data);
+    const Bytes data = picture ? fixture::ImageLikeData(size, random()) : fixture::ShiftJisText(size, random());
+    const Bytes stream = fixture::FastLzssEncode(data);
     archive.Add(Name(picture ? "P" : "T", i, "BMP"),
                 fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
                                                    static_cast<std::uint32_t>(data.size())));
@@ -99,7 +99,7 @@ void WriteStored(const std::string& folder) {
   std::mt19937 random(12);
   for (unsigned i = 0; i < 4000; ++i) {
     const std::size_t size = 1024 + random() % (99u << 10);
-    archive.Add(Name("S", i, "BIN"), bench::RandomBytes(size, random()));
+    archive.Add(Name("S", i, "BIN"), fixture::RandomBytes(size, random()));
   }
   archive.Close();
 }
@@ -116,7 +116,7 @@ void WriteSound(const std::string& folder) {
   constexpr std::uint32_t kCodes = 600000;
   constexpr std::uint32_t kRate = 22050;
   for (unsigned i = 0; i < 160; ++i) {
-    const Bytes codes = bench::RandomBytes(kCodes, random());
+    const Bytes codes = fixture::RandomBytes(kCodes, random());
     archive.Add(Name("W", i, "WAV"), fixture::SoundEntry({1, 1, kRate, kRate, 1, 8}, codes));
     if (std::fwrite(codes.data(), 1, codes.size(), raw) != codes.size()) std::exit(1);
   }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/plain_lzss_decode.h"
+#include "tests/support/plain_lzss_decode.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       const std::uint32_t unpackedSize = LE32(&entry[6]);
       std::uint8_t* expanded = static_cast<std::uint8_t*>(std::calloc(unpackedSize + 1, 1));
       if (!expanded) Fail("out of memory for " + name);
-      bench::PlainLzssDecode(&entry[10], expanded, packedLength, unpackedSize);
+      fixture::PlainLzssDecode(&entry[10], expanded, packedLength, unpackedSize);
       WriteFile(folder + name, expanded, unpackedSize);
       std::free(expanded);
     } else {

@@ -9,9 +9,9 @@
 
 #include "archive/archive_format.h"
 #include "archive/messages.h"
-#include "fuzz/conversion_sandbox.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/target_sandbox.h"
+#include "tests/support/conversion_sandbox.h"
 
 namespace {
 

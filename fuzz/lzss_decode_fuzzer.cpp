@@ -11,8 +11,8 @@
 
 #include "app/Unit1.h"
 #include "archive/archive_format.h"
-#include "bench/plain_lzss_decode.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/plain_lzss_decode.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(expected.get(), kUntouched, unpackedSize);
 
   TForm1::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
-  bench::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
+  fixture::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
   FUZZ_CHECK(std::memcmp(decoded.get(), expected.get(), unpackedSize) == 0);
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "fuzz/conversion_sandbox.h"
+#include "tests/support/conversion_sandbox.h"
 
 namespace sandbox {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/lzss_stream_encoder.h"
-#include "bench/plain_lzss_decode.h"
-#include "bench/sample_data.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/lzss_stream_encoder.h"
+#include "tests/support/plain_lzss_decode.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
@@ -29,15 +29,15 @@ Bytes Concat(const Bytes& a, const Bytes& b) {
 }
 
 TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
-  const Bytes picture = bench::ImageLikeData(200000, 5);
-  const Bytes stream = bench::EncodeLzss(picture);
+  const Bytes picture = fixture::ImageLikeData(200000, 5);
+  const Bytes stream = fixture::FastLzssEncode(picture);
   // A stream cut anywhere expands to a beginning of the picture; the plain
   // decoder tells how long. The cut leaves most of the stream, so the
   // decoder's fast path has run before it.
   const std::size_t cut = stream.size() * 3 / 4;
   const std::uint32_t cutLength = static_cast<std::uint32_t>(cut);
   Bytes partial(picture.size());
-  const std::size_t expanded = bench::PlainLzssDecode(stream.data(), partial.data(), cut, partial.size());
+  const std::size_t expanded = fixture::PlainLzssDecode(stream.data(), partial.data(), cut, partial.size());
 
   const struct {
     const char* name;

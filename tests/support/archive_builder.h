@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace fixture {
+#include "tests/support/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace fixture {
 
 Bytes ToBytes(const std::string& text);
 Bytes Concat(std::initializer_list<Bytes> parts);

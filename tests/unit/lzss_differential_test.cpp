@@ -4,10 +4,10 @@
 
 #include "app/Unit1.h"
 #include "archive/lzss_decoder.h"
-#include "bench/lzss_stream_encoder.h"
-#include "bench/plain_lzss_decode.h"
-#include "bench/sample_data.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/lzss_stream_encoder.h"
+#include "tests/support/plain_lzss_decode.h"
+#include "tests/support/sample_data.h"
 
 // The program's decoder against the plain ring decoder, byte for byte and in
 // the number of bytes produced, on streams of every kind: made by encoders,
@@ -45,7 +45,7 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   Bytes plain(unpackedSize + kSlack);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
-  const std::size_t plainCount = bench::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
+  const std::size_t plainCount = fixture::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
   const std::size_t fastCount = TForm1::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
   ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
@@ -118,17 +118,17 @@ Bytes AimedStream(std::size_t groups, std::mt19937& random) {
 TEST(LzssDifferential, EncodedData) {
   std::mt19937 random(21);
   const Bytes inputs[] = {
-      bench::ImageLikeData(300000, 1),
-      bench::ShiftJisText(200000, 2),
-      bench::RandomBytes(50000, 3),
+      fixture::ImageLikeData(300000, 1),
+      fixture::ShiftJisText(200000, 2),
+      fixture::RandomBytes(50000, 3),
       Bytes(20000, 0),
       Bytes(10000, 0x7F),
   };
   for (const Bytes& input : inputs) {
-    ExpectSameOutputAtEveryEnd(bench::EncodeLzss(input), input.size(), random, 20);
+    ExpectSameOutputAtEveryEnd(fixture::FastLzssEncode(input), input.size(), random, 20);
   }
   // The fixture's encoder refers to the zeros the ring starts with.
-  const Bytes small = bench::ImageLikeData(6000, 4);
+  const Bytes small = fixture::ImageLikeData(6000, 4);
   ExpectSameOutputAtEveryEnd(fixture::LzssEncode(small), small.size(), random, 20);
 }
 

@@ -1,9 +1,9 @@
-#include "bench/sample_data.h"
+#include "tests/support/sample_data.h"
 
 #include <algorithm>
 #include <random>
 
-namespace bench {
+namespace fixture {
 
 Bytes ImageLikeData(std::size_t size, std::uint32_t seed) {
   constexpr std::size_t kWidth = 640;
@@ -97,4 +97,4 @@ Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
-}  // namespace bench
+}  // namespace fixture

@@ -1,6 +1,6 @@
-#include "bench/plain_lzss_decode.h"
+#include "tests/support/plain_lzss_decode.h"
 
-namespace bench {
+namespace fixture {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::size_t kMinMatch = 3;
 // a length of 3 to 18. A reference copies byte by byte, so a copy whose
 // source reaches the write position repeats the bytes it has just written.
 std::size_t PlainLzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                     std::size_t unpackedSize) {
+                            std::size_t unpackedSize) {
   std::uint8_t ring[kRingSize] = {};
   std::size_t r = kFirstWritePosition;
   std::size_t in = 0;
@@ -53,4 +53,4 @@ std::size_t PlainLzssDecode(const std::uint8_t* source, std::uint8_t* destinatio
   return out;
 }
 
-}  // namespace bench
+}  // namespace fixture

@@ -1,4 +1,4 @@
-#include "fuzz/conversion_sandbox.h"
+#include "tests/support/conversion_sandbox.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

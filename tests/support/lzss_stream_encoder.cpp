@@ -1,8 +1,10 @@
-#include "bench/lzss_stream_encoder.h"
+#include "tests/support/lzss_stream_encoder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
-namespace bench {
+namespace fixture {
 
 namespace {
 
@@ -25,10 +27,10 @@ unsigned Hash3(const std::uint8_t* p) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeLzss(const std::vector<std::uint8_t>& data) {
+Bytes FastLzssEncode(const Bytes& data) {
   std::vector<std::uint32_t> head(std::size_t{1} << kHashBits, kNone);
   std::vector<std::uint32_t> previous(kRingSize, kNone);
-  std::vector<std::uint8_t> out;
+  Bytes out;
   out.reserve(data.size() + data.size() / 8 + 16);
 
   const std::size_t size = data.size();
@@ -82,4 +84,4 @@ std::vector<std::uint8_t> EncodeLzss(const std::vector<std::uint8_t>& data) {
   return out;
 }
 
-}  // namespace bench
+}  // namespace fixture

@@ -2,11 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-namespace bench {
+#include "tests/support/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace fixture {
 
 // Inputs like the archives' own, made from a seed so every run measures the
 // same bytes.
@@ -22,4 +21,4 @@ Bytes ShiftJisText(std::size_t size, std::uint32_t seed);
 // Uniform random bytes: nothing to match.
 Bytes RandomBytes(std::size_t size, std::uint32_t seed);
 
-}  // namespace bench
+}  // namespace fixture

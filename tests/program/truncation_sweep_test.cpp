@@ -12,8 +12,8 @@
 #include <numeric>
 
 #include "archive/messages.h"
-#include "fuzz/conversion_sandbox.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/conversion_sandbox.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
