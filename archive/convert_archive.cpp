@@ -7,6 +7,7 @@
 #include "archive/archive_format.h"
 #include "archive/messages.h"
 #include "platform/application.h"
+#include "platform/memory.h"
 
 using namespace vcl;
 using namespace archive;
@@ -68,6 +69,7 @@ void TForm1::ConvertArchive(const std::string& path) {
       ShowMessage(kOutOfMemoryText + EntryName(record));
       break;
     }
+    AdviseLargeBlock(entry.get(), record.size);
     if (std::fread(entry.get(), 1, record.size, archive.get()) != record.size) {
       ShowMessage(kReadErrorText + path);
       break;

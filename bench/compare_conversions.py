@@ -14,8 +14,11 @@ temporary folder, then, alternating the two sides A B A B and taking medians:
   sound entries         the tool's wall time against sox expanding the same
                         number of 8-bit u-law codes to a 16-bit WAV file
 
-and the tool's peak memory (/usr/bin/time -v) against the largest entry plus
-its output plus 16 MiB. Every timed run writes into a new folder of its own,
+for small entries and for large ones (tens of MiB each); for every kind the
+tool's wall time against the I/O floor (portemina_io_floor: the same reads
+and writes with no work in between); the cost per output MiB of 64 MiB in
+entries of 1 MiB against the same in one entry of 64 MiB; and the tool's
+peak memory (/usr/bin/time -v) against the largest entry plus 16 MiB. Every timed run writes into a new folder of its own,
 after the file system has been synced, so no run pays for another's writes.
 The work folder is a temporary one (TMPDIR chooses where).
 Each line ends with "meets goal" or "MISSES goal"; the exit status is 0
@@ -67,27 +70,20 @@ def fresh_folder(parent):
 
 
 def archive_bound(path):
-    """Largest entry plus its output, plus 16 MiB, in KiB."""
+    """Largest entry plus 16 MiB, in KiB: outputs are written a piece at a
+    time, so their size does not count."""
     with open(path, "rb") as f:
-        data = f.read()
-    count, index_offset = struct.unpack_from("<HI", data, 8)
-    position, largest = 16, 0
-    for i in range(count):
-        size = struct.unpack_from("<I", data, index_offset + 16 * i + 12)[0]
-        tag = data[position:position + 2]
-        if tag == b"B1" and size >= 10:
-            output = struct.unpack_from("<I", data, position + 6)[0]
-        elif tag == b"PW" and size >= 46:
-            output = 44 + 2 * struct.unpack_from("<I", data, position + 42)[0]
-        else:
-            output = size
-        largest = max(largest, size + output)
-        position += size
+        header = f.read(16)
+        count, index_offset = struct.unpack_from("<HI", header, 8)
+        f.seek(index_offset)
+        index = f.read(16 * count)
+    largest = max(struct.unpack_from("<I", index, 16 * i + 12)[0] for i in range(count))
     return (largest + 16 * MIB) // 1024
 
 
-def compare(name, run_a, run_b, metric, goal):
-    """Alternates A and B, RUNS times each; prints the ratio of medians.
+def compare(name, run_a, run_b, metric, goal, against=""):
+    """Alternates A and B, RUNS times each; prints the ratio of medians and
+    returns the peak memory of A.
 
     Each run's folder goes once it has been measured: files left in the page
     cache would make the runs after it pay to reclaim memory."""
@@ -99,12 +95,11 @@ def compare(name, run_a, run_b, metric, goal):
     median_a = statistics.median(r[metric] for r in a)
     median_b = statistics.median(r[metric] for r in b)
     ratio = median_a / median_b
-    verdict = "meets goal" if ratio <= goal else "MISSES goal"
-    print(f"{name:<22} {metric:>4} {median_a:7.3f} s against {median_b:7.3f} s: "
-          f"ratio {ratio:.2f} (goal <= {goal:.2f}) {verdict}")
+    verdict = "" if goal is None else f" (goal <= {goal:.2f}) " + ("meets goal" if ratio <= goal else "MISSES goal")
+    print(f"{name:<30} {metric:>4} {median_a:7.3f} s against {median_b:7.3f} s{against}: ratio {ratio:.2f}{verdict}")
     split = " against ".join(f"user {statistics.median(r['user'] for r in runs):.3f} s "
                              f"sys {statistics.median(r['sys'] for r in runs):.3f} s" for runs in (a, b))
-    print(f"{'':<27} {split}")
+    print(f"{'':<35} {split}")
     return max(r["peak"] for r in a)
 
 
@@ -168,25 +163,55 @@ def main():
         stored = sorted(n for n in os.listdir(tool_dir) if n != executable)
         subprocess.run(["tar", "-cf", os.path.join(work, "stored.tar"), "-C", tool_dir] + stored, check=True)
 
+        plain = os.path.join(bin_dir, "portemina_plain_convert")
+        floor = os.path.join(bin_dir, "portemina_io_floor")
+
+        def sox(raw):
+            return other(["sox", "-t", "ul", "-r", "22050", "-c", "1", os.path.join(work, raw),
+                          "-b", "16", "-e", "signed-integer", "out.wav"])
+
+        def io_floor(archive):
+            return other([floor, os.path.join(work, archive), "."])
+
         peaks = {}
-        peaks["compressed.dat"] = compare(
-            "compressed entries", tool("compressed.dat"),
-            other([os.path.join(bin_dir, "portemina_plain_convert"), os.path.join(work, "compressed.dat"), "."]),
-            "cpu", 0.40)
-        peaks["stored.dat"] = compare(
-            "stored entries", tool("stored.dat"), other(["tar", "-xf", os.path.join(work, "stored.tar")]),
-            "wall", 0.60)
-        peaks["sound.dat"] = compare(
-            "sound entries", tool("sound.dat"),
-            other(["sox", "-t", "ul", "-r", "22050", "-c", "1", os.path.join(work, "sound.ul"),
-                   "-b", "16", "-e", "signed-integer", "out.wav"]),
-            "wall", 0.30)
+        for archive in ("compressed.dat", "compressed-large.dat"):
+            peaks[archive] = compare(f"compressed {archive}", tool(archive),
+                                     other([plain, os.path.join(work, archive), "."]), "cpu", 0.30,
+                                     " of the plain decoder")
+            compare(f"compressed {archive}", tool(archive), other([plain, os.path.join(work, archive), "."]),
+                    "wall", 0.45, " of the plain decoder")
+            compare(f"compressed {archive}", tool(archive), io_floor(archive), "wall", None,
+                    " of the I/O floor")
+        peaks["stored.dat"] = compare("stored stored.dat", tool("stored.dat"),
+                                      other(["tar", "-xf", os.path.join(work, "stored.tar")]), "wall", 0.60,
+                                      " of tar")
+        compare("stored stored.dat", tool("stored.dat"), io_floor("stored.dat"), "wall", 1.10, " of the I/O floor")
+        for archive, raw in (("sound.dat", "sound.ul"), ("sound-large.dat", "sound-large.ul")):
+            peaks[archive] = compare(f"sound {archive}", tool(archive), sox(raw), "wall", 0.30, " of sox")
+            compare(f"sound {archive}", tool(archive), io_floor(archive), "wall", 1.30, " of the I/O floor")
+
+        # The same 64 MiB of output, in 64 entries and in one: the cost per
+        # output MiB must not grow with the entries' size.
+        for kind in ("compressed", "sound"):
+            small, large = f"{kind}-1m.dat", f"{kind}-64m.dat"
+            a, b = [], []
+            for _ in range(RUNS):
+                for run, results in ((tool(large), a), (tool(small), b)):
+                    results.append(run())
+                    shutil.rmtree(results[-1]["folder"])
+            per_large = statistics.median(r["wall"] for r in a) / 64
+            per_small = statistics.median(r["wall"] for r in b) / 64
+            ratio = per_large / per_small
+            verdict = "meets goal" if abs(ratio - 1) <= 0.15 else "MISSES goal"
+            print(f"{kind + ' per output MiB':<30} wall {per_large * 1000:7.2f} ms in 64 MiB entries against "
+                  f"{per_small * 1000:.2f} ms in 1 MiB entries: ratio {ratio:.2f} (goal within 0.85-1.15) {verdict}")
+            peaks[large] = max(r["peak"] for r in a)
 
         for archive, peak in peaks.items():
             bound = archive_bound(os.path.join(work, archive))
             verdict = "meets goal" if peak <= bound else "MISSES goal"
-            print(f"peak memory {archive:<14} {peak / 1024:7.1f} MiB (goal <= {bound / 1024:.1f} MiB: "
-                  f"largest entry + its output + 16 MiB) {verdict}")
+            print(f"peak memory {archive:<20} {peak / 1024:7.1f} MiB (goal <= {bound / 1024:.1f} MiB: "
+                  f"largest entry + 16 MiB) {verdict}")
     finally:
         shutil.rmtree(work)
 

@@ -1,9 +1,15 @@
 // Writes the archives that `make bench` converts into the folder named on
 // the command line:
-//   compressed.dat  "B1" entries of image-like and text data
-//   stored.dat      thousands of stored entries of 1 to 100 KB
-//   sound.dat       "PW" entries, and sound.ul: the same codes back to back,
-//                   raw, for another program to expand
+//   compressed.dat        "B1" entries of image-like and text data
+//   stored.dat            thousands of stored entries of 1 to 100 KB
+//   sound.dat             "PW" entries, and sound.ul: the same codes back to
+//                         back, raw, for another program to expand
+//   compressed-large.dat  4 "B1" entries of 32 MiB out each
+//   sound-large.dat       4 "PW" entries of 16 MiB of codes each, and
+//                         sound-large.ul
+//   compressed-1m.dat, compressed-64m.dat, sound-1m.dat, sound-64m.dat:
+//                         64 MiB of output in entries of 1 MiB, and in one
+//                         entry of 64 MiB, for the cost per output MiB
 // The contents come from fixed seeds, so every run converts the same bytes.
 
 #include <algorithm>
@@ -104,24 +110,42 @@ void WriteStored(const std::string& folder) {
   archive.Close();
 }
 
-// 160 sounds of 600 000 codes, 96 million codes in all.
-void WriteSound(const std::string& folder) {
-  ArchiveFile archive(folder + "/sound.dat");
-  std::FILE* raw = std::fopen((folder + "/sound.ul").c_str(), "wb");
-  if (!raw) {
-    std::fprintf(stderr, "make_bench_archives: cannot create %s/sound.ul\n", folder.c_str());
-    std::exit(1);
+// `count` sounds of `codes` codes each; with `raw`, the same codes back to
+// back in raw.
+void WriteSound(const std::string& folder, const std::string& name, unsigned count, std::uint32_t codes,
+                const char* raw, std::uint32_t seed) {
+  ArchiveFile archive(folder + "/" + name);
+  std::FILE* rawFile = nullptr;
+  if (raw != nullptr) {
+    rawFile = std::fopen((folder + "/" + raw).c_str(), "wb");
+    if (!rawFile) {
+      std::fprintf(stderr, "make_bench_archives: cannot create %s/%s\n", folder.c_str(), raw);
+      std::exit(1);
+    }
   }
-  std::mt19937 random(13);
-  constexpr std::uint32_t kCodes = 600000;
+  std::mt19937 random(seed);
   constexpr std::uint32_t kRate = 22050;
-  for (unsigned i = 0; i < 160; ++i) {
-    const Bytes codes = fixture::RandomBytes(kCodes, random());
-    archive.Add(Name("W", i, "WAV"), fixture::SoundEntry({1, 1, kRate, kRate, 1, 8}, codes));
-    if (std::fwrite(codes.data(), 1, codes.size(), raw) != codes.size()) std::exit(1);
+  for (unsigned i = 0; i < count; ++i) {
+    const Bytes data = fixture::RandomBytes(codes, random());
+    archive.Add(Name("W", i, "WAV"), fixture::SoundEntry({1, 1, kRate, kRate, 1, 8}, data));
+    if (rawFile != nullptr && std::fwrite(data.data(), 1, data.size(), rawFile) != data.size()) std::exit(1);
   }
   archive.Close();
-  if (std::fclose(raw) != 0) std::exit(1);
+  if (rawFile != nullptr && std::fclose(rawFile) != 0) std::exit(1);
+}
+
+// `count` pictures of `size` bytes each, compressed.
+void WriteCompressedPictures(const std::string& folder, const std::string& name, unsigned count, std::size_t size,
+                             std::uint32_t seed) {
+  ArchiveFile archive(folder + "/" + name);
+  std::mt19937 random(seed);
+  for (unsigned i = 0; i < count; ++i) {
+    const Bytes data = fixture::ImageLikeData(size, random());
+    const Bytes stream = fixture::FastLzssEncode(data);
+    archive.Add(Name("P", i, "BMP"), fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
+                                                                       static_cast<std::uint32_t>(data.size())));
+  }
+  archive.Close();
 }
 
 }  // namespace
@@ -132,8 +156,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
+  constexpr std::uint32_t kMiB = 1u << 20;
   WriteCompressed(folder);
   WriteStored(folder);
-  WriteSound(folder);
+  // 160 sounds of 600 000 codes, 96 million codes in all.
+  WriteSound(folder, "sound.dat", 160, 600000, "sound.ul", 13);
+  WriteCompressedPictures(folder, "compressed-large.dat", 4, 32 * kMiB, 14);
+  WriteSound(folder, "sound-large.dat", 4, 16 * kMiB, "sound-large.ul", 15);
+  WriteCompressedPictures(folder, "compressed-1m.dat", 64, kMiB, 16);
+  WriteCompressedPictures(folder, "compressed-64m.dat", 1, 64 * kMiB, 17);
+  // A WAV file holds two bytes per code and a 44-byte header.
+  WriteSound(folder, "sound-1m.dat", 64, (kMiB - 44) / 2, nullptr, 18);
+  WriteSound(folder, "sound-64m.dat", 1, (64 * kMiB - 44) / 2, nullptr, 19);
   return 0;
 }

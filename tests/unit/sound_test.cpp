@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "archive/archive_format.h"
+#include "archive/sample_table.h"
 #include "tests/support/archive_builder.h"
 
 namespace {
@@ -32,6 +33,27 @@ TEST(ExpandSamples, TableIsOddSymmetricAboutCode128) {
     std::uint8_t out[4];
     TForm1::ExpandSamples(codes, out, 2, sizeof out);
     EXPECT_EQ(static_cast<std::int16_t>(LoadLE16(out)), -static_cast<std::int16_t>(LoadLE16(out + 2))) << k;
+  }
+}
+
+// Long runs of codes go 32 at a time where the processor allows: every code
+// in every lane, runs that end inside a group, and destinations that stop
+// short, against the table one code at a time.
+TEST(ExpandSamples, LongRunsMatchTheTableCodeByCode) {
+  Bytes codes;
+  for (int round = 0; round < 3; ++round) {
+    for (int code = 0; code < 256; ++code) codes.push_back(static_cast<std::uint8_t>((code * 37 + round) & 0xFF));
+  }
+  for (const std::size_t count : {std::size_t{31}, std::size_t{32}, std::size_t{65}, codes.size()}) {
+    for (const std::size_t room : {2 * count, 2 * count - 3}) {
+      SCOPED_TRACE(testing::Message() << count << " codes, room for " << room << " bytes");
+      Bytes out(room + 64, 0xAA);
+      TForm1::ExpandSamples(codes.data(), out.data(), count, room);
+      for (std::size_t i = 0; i < room / 2; ++i) {
+        ASSERT_EQ(static_cast<std::int16_t>(LoadLE16(&out[2 * i])), archive::SampleTable[codes[i]]) << i;
+      }
+      for (std::size_t i = room / 2 * 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0xAA) << i;
+    }
   }
 }
 
