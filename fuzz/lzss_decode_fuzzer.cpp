@@ -1,8 +1,10 @@
 // LzssDecode on any stream, with any packedLength and any unpackedSize,
-// against the plain byte-at-a-time ring decoder of bench/: both must
-// produce the same bytes and leave the rest of the destination alone. The
-// source and destination are heap blocks of exactly their sizes, so a read
-// or write one byte beyond them is a finding.
+// against the plain byte-at-a-time ring decoder: both must produce the same
+// bytes and leave the rest of the destination alone; and the same stream
+// decoded a piece at a time, in pieces of a size the input chooses (down to
+// one byte), must give the same bytes again. The source, destination and
+// piece buffer are heap blocks of exactly their sizes, so a read or write
+// one byte beyond them is a finding.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "app/Unit1.h"
 #include "archive/archive_format.h"
+#include "archive/lzss_decoder.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/plain_lzss_decode.h"
 
@@ -23,11 +26,13 @@ constexpr std::uint8_t kUntouched = 0xA5;
 
 }  // namespace
 
-// Input: unpackedSize as 4 bytes (taken modulo the cap), then the stream,
-// whose length is packedLength.
+// Input: unpackedSize as 4 bytes (taken modulo the cap; its top bits
+// choose the piece size), then the stream, whose length is packedLength.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const std::size_t unpackedSize = archive::LoadLE32(data) % (kMaxUnpackedSize + 1);
+  const std::uint32_t head = archive::LoadLE32(data);
+  const std::size_t unpackedSize = (head & 0xFFFFFF) % (kMaxUnpackedSize + 1);
+  const std::size_t pieceSize = 1 + (head >> 24) * 37;
   const std::size_t packedLength = size - 4;
 
   const auto source = std::make_unique<std::uint8_t[]>(packedLength);
@@ -38,7 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(expected.get(), kUntouched, unpackedSize);
 
   TForm1::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
-  fixture::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
+  const std::size_t expectedCount = fixture::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
   FUZZ_CHECK(std::memcmp(decoded.get(), expected.get(), unpackedSize) == 0);
+
+  const auto buffer = std::make_unique<std::uint8_t[]>(archive::LzssDecoder::kHistory + pieceSize);
+  archive::LzssDecoder decoder(source.get(), packedLength);
+  std::size_t at = 0;
+  const std::uint64_t produced =
+      decoder.DecodeInPieces(unpackedSize, buffer.get(), pieceSize, [&](const std::uint8_t* piece, std::size_t n) {
+        FUZZ_CHECK(n <= pieceSize && at + n <= unpackedSize);
+        FUZZ_CHECK(std::memcmp(piece, expected.get() + at, n) == 0);
+        at += n;
+      });
+  FUZZ_CHECK(produced == at && at == expectedCount);
   return 0;
 }
