@@ -2,8 +2,13 @@
 # folder is a preset of CMakePresets.json: build/ (default), build-asan/,
 # build-win/ (windows, windows-test), build-fuzz/ and build-memcheck/.
 FUZZ_SECONDS ?= 60
+# The one version number is the CMake project's.
+VERSION := $(shell sed -n 's/^project.portemina_conv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# Release archives carry the commit's time, so that the same commit always
+# packs to the same bytes.
+export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1767225600)
 
-.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck bench clean
+.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck bench dist clean
 
 all: build
 
@@ -61,5 +66,15 @@ memcheck: deps
 bench: build
 	python3 bench/compare_conversions.py build/bin
 
+# The release archives a player downloads, in dist/: the Windows zip and the
+# Linux tarball, packed twice to see that they are the same bytes, then
+# unpacked into fresh folders and tried there as a user would.
+dist: build
+	@scripts/install-deps windows-test dist
+	cmake --preset windows-test
+	cmake --build --preset windows-test
+	scripts/dist/make-dist $(VERSION) build build-win dist
+	tests/dist/run-tests dist $(VERSION) build build-win
+
 clean:
-	rm -rf build build-asan build-win build-fuzz build-memcheck
+	rm -rf build build-asan build-win build-fuzz build-memcheck dist
