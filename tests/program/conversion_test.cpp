@@ -11,6 +11,7 @@
 #include "archive/archive_format.h"
 #include "archive/sample_table.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_wave.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
@@ -40,17 +41,6 @@ Bytes AllCodes() {
   Bytes codes;
   for (int c = 0; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
   return codes;
-}
-
-// The WAV file the tool must make of these codes: header, then one signed
-// 16-bit sample per code, and zeros for samples the codes do not fill.
-Bytes ExpectedWave(const fixture::SoundFormat& f, const Bytes& codes, std::uint32_t n) {
-  Bytes wav = fixture::ExpectedWaveHeader(f, n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::int16_t s = i < codes.size() ? archive::SampleTable[codes[i]] : 0;
-    fixture::AppendLE16(wav, static_cast<std::uint16_t>(s));
-  }
-  return wav;
 }
 
 Bytes FileOf(const ToolFolder& tool, const std::string& name) {
@@ -88,8 +78,8 @@ TEST(Conversion, EveryKindOfEntryComesOutExact) {
   EXPECT_EQ(FileOf(tool, "EMPTY.BIN"), Bytes{});
   EXPECT_EQ(FileOf(tool, "ONE.BIN"), Bytes{'B'});
   EXPECT_EQ(FileOf(tool, "PIC.BMP"), Image());
-  EXPECT_EQ(FileOf(tool, "SE01.WAV"), ExpectedWave(kMono, AllCodes(), 256));
-  EXPECT_EQ(FileOf(tool, "BGM.WAV"), ExpectedWave(kStereo, music, 5000));
+  EXPECT_EQ(FileOf(tool, "SE01.WAV"), fixture::ExpectedWave(kMono, AllCodes(), 256));
+  EXPECT_EQ(FileOf(tool, "BGM.WAV"), fixture::ExpectedWave(kStereo, music, 5000));
   EXPECT_EQ(FileOf(tool, "表示.TXT"), ToBytes("shift-jis name"));
   EXPECT_EQ(FileOf(tool, "ABCDEFGH.DAT"), ToBytes("twelve-byte name"));
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_wave.h"
 #include "tests/windows/tool_window.h"
 
 namespace {
@@ -56,25 +57,6 @@ HWND Convert(ToolWindow& tool, const std::wstring& archive) {
   return tool.WaitForMessageBox();
 }
 
-// The WAV file of four codes at 11025 Hz, written out by hand: the codes
-// 0x00, 0x80, 0xFF and 0x81 are the samples -32768, 0, 32767 and 1.
-Bytes FourSampleWave() {
-  Bytes wav = ToBytes("RIFF");
-  fixture::AppendLE32(wav, 36 + 8);
-  for (char c : std::string("WAVEfmt ")) wav.push_back(static_cast<std::uint8_t>(c));
-  fixture::AppendLE32(wav, 16);
-  fixture::AppendLE16(wav, 1);
-  fixture::AppendLE16(wav, 1);
-  fixture::AppendLE32(wav, 11025);
-  fixture::AppendLE32(wav, 22050);
-  fixture::AppendLE16(wav, 2);
-  fixture::AppendLE16(wav, 16);
-  for (char c : std::string("data")) wav.push_back(static_cast<std::uint8_t>(c));
-  fixture::AppendLE32(wav, 8);
-  for (std::uint16_t sample : {0x8000, 0x0000, 0x7FFF, 0x0001}) fixture::AppendLE16(wav, sample);
-  return wav;
-}
-
 TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
@@ -84,9 +66,10 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   fixture::SoundFormat format;
   format.sampleRate = 11025;
   format.bytesPerSecond = 11025;
+  const Bytes codes = {0x00, 0x80, 0xFF, 0x81};
   const Bytes archive = ArchiveBuilder()
                             .Add("IMAGE.BMP", fixture::CompressedEntry(image))
-                            .Add("VOICE.WAV", fixture::SoundEntry(format, {0x00, 0x80, 0xFF, 0x81}))
+                            .Add("VOICE.WAV", fixture::SoundEntry(format, codes))
                             .Add("TEXT.TXT", stored)
                             .Add("\x95\x5C\x8E\xA6.txt", ToBytes("shown"))
                             .Build();
@@ -129,7 +112,7 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   EXPECT_EQ(OutputFiles(toolFolder.Path()),
             (std::vector<std::string>{"IMAGE.BMP", "TEXT.TXT", "VOICE.WAV", "表示.txt"}));
   EXPECT_EQ(Read(toolFolder.Path() / L"IMAGE.BMP"), image);
-  EXPECT_EQ(Read(toolFolder.Path() / L"VOICE.WAV"), FourSampleWave());
+  EXPECT_EQ(Read(toolFolder.Path() / L"VOICE.WAV"), fixture::ExpectedWave(format, codes, 4));
   EXPECT_EQ(Read(toolFolder.Path() / L"TEXT.TXT"), stored);
   EXPECT_EQ(Read(toolFolder.Path() / L"\u8868\u793A.txt"), ToBytes("shown"));
   EXPECT_EQ(OutputFiles(archiveFolder.Path()), std::vector<std::string>{"game.dat"});
