@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/support/archive_builder.h"
-#include "tests/support/expected_wave.h"
+#include "tests/support/every_kind_archive.h"
 #include "tests/windows/tool_window.h"
 
 namespace {
@@ -60,20 +60,8 @@ HWND Convert(ToolWindow& tool, const std::wstring& archive) {
 TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
-  Bytes image;
-  for (int i = 0; i < 3000; ++i) image.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? i : 0x20));
-  const Bytes stored = ToBytes("stored as it is\r\n");
-  fixture::SoundFormat format;
-  format.sampleRate = 11025;
-  format.bytesPerSecond = 11025;
-  const Bytes codes = {0x00, 0x80, 0xFF, 0x81};
-  const Bytes archive = ArchiveBuilder()
-                            .Add("IMAGE.BMP", fixture::CompressedEntry(image))
-                            .Add("VOICE.WAV", fixture::SoundEntry(format, codes))
-                            .Add("TEXT.TXT", stored)
-                            .Add("\x95\x5C\x8E\xA6.txt", ToBytes("shown"))
-                            .Build();
-  Write(archiveFolder.Path() / L"game.dat", archive);
+  const std::vector<fixture::KindEntry> entries = fixture::EveryKindEntries();
+  Write(archiveFolder.Path() / L"game.dat", fixture::EveryKindArchive().Build());
 
   ToolWindow tool(toolFolder.Path());
   EXPECT_EQ(ToolWindow::Text(tool.Main()), "「ポルテミナ」変換プログラム");
@@ -103,18 +91,19 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
   EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
   EXPECT_EQ(ToolWindow::Text(box), "portemina-conv") << "the application's title";
-  EXPECT_EQ(tool.ProgressPosition(), 4);
-  EXPECT_EQ(tool.ProgressMax(), 4);
+  EXPECT_EQ(tool.ProgressPosition(), static_cast<int>(entries.size()));
+  EXPECT_EQ(tool.ProgressMax(), static_cast<int>(entries.size()));
   EXPECT_FALSE(IsWindowEnabled(tool.StartButton()));
   driver::Screenshot("end-message");
   ToolWindow::PressOk(box);
 
-  EXPECT_EQ(OutputFiles(toolFolder.Path()),
-            (std::vector<std::string>{"IMAGE.BMP", "TEXT.TXT", "VOICE.WAV", "表示.txt"}));
-  EXPECT_EQ(Read(toolFolder.Path() / L"IMAGE.BMP"), image);
-  EXPECT_EQ(Read(toolFolder.Path() / L"VOICE.WAV"), fixture::ExpectedWave(format, codes, 4));
-  EXPECT_EQ(Read(toolFolder.Path() / L"TEXT.TXT"), stored);
-  EXPECT_EQ(Read(toolFolder.Path() / L"\u8868\u793A.txt"), ToBytes("shown"));
+  std::vector<std::string> names;
+  for (const fixture::KindEntry& e : entries) {
+    names.push_back(e.fileName);
+    EXPECT_EQ(Read(toolFolder.Path() / fs::u8path(e.fileName)), e.file) << e.fileName;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(OutputFiles(toolFolder.Path()), names);
   EXPECT_EQ(OutputFiles(archiveFolder.Path()), std::vector<std::string>{"game.dat"});
 
   // Back to idle: the start button works again, the stop button is off.
