@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/win32/win32_text.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/every_kind_archive.h"
 #include "tests/windows/tool_window.h"
@@ -23,6 +24,8 @@ using driver::ToolWindow;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
 using fixture::ToBytes;
+using vcl::win32::Narrow;
+using vcl::win32::Widen;
 
 const char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
 const char kFinished[] = "変換終了しました。";
@@ -43,7 +46,7 @@ Bytes Read(const fs::path& path) {
 std::vector<std::string> OutputFiles(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".exe") names.push_back(entry.path().filename().u8string());
+    if (entry.path().extension() != ".exe") names.push_back(Narrow(entry.path().filename().wstring()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -100,7 +103,7 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   std::vector<std::string> names;
   for (const fixture::KindEntry& e : entries) {
     names.push_back(e.fileName);
-    EXPECT_EQ(Read(toolFolder.Path() / fs::u8path(e.fileName)), e.file) << e.fileName;
+    EXPECT_EQ(Read(toolFolder.Path() / Widen(e.fileName)), e.file) << e.fileName;
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(OutputFiles(toolFolder.Path()), names);
@@ -170,7 +173,7 @@ void Reg(const std::wstring& arguments) {
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  ASSERT_EQ(status, 0u) << "reg.exe " << fs::path(arguments).u8string();
+  ASSERT_EQ(status, 0u) << "reg.exe " << Narrow(arguments);
 }
 
 TEST(WindowConversion, OpenDialogStartsInTheGamesInstallFolder) {
