@@ -1,16 +1,18 @@
 // Writes the fuzz targets' seed inputs into the folder given as the argument,
 // one subfolder per target, each input a small fixture made by the tests'
-// archive builder: every kind of entry, and every kind of damage the
+// archive builder: the archive of every kind, and every kind of damage the
 // conversion has a defined outcome for. Mutations of these reach the deep
 // paths far sooner than mutations of nothing.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/every_kind_archive.h"
 
 namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
@@ -22,14 +24,14 @@ namespace {
 using Seeds = std::vector<std::pair<std::string, Bytes>>;
 
 const fixture::SoundFormat kMono{1, 1, 22050, 22050, 1, 8};
-const fixture::SoundFormat kStereo{1, 2, 44100, 88200, 2, 8};
 
-Bytes Picture() {
-  Bytes picture;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 32; ++x) picture.push_back(static_cast<std::uint8_t>(x < 10 ? 0x10 : (x * y) / 4));
+// An entry of the archive of every kind.
+fixture::KindEntry EveryKindEntry(const std::string& name) {
+  for (const fixture::KindEntry& e : fixture::EveryKindEntries()) {
+    if (e.name == name) return e;
   }
-  return picture;
+  std::fprintf(stderr, "no entry %s in the archive of every kind\n", name.c_str());
+  std::exit(1);
 }
 
 Bytes Codes(std::size_t count) {
@@ -45,22 +47,10 @@ Bytes UnwrittenRingStream() { return {0x00, 0xF0, 0xFF}; }
 // A reference at 4095 of length 3, wrapping to 0 and 1, then literals.
 Bytes WrappingStream() { return {0xFE, 0xFF, 0xF0, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}; }
 
-ArchiveBuilder EveryKind() {
-  return ArchiveBuilder()
-      .Add("README.TXT", ToBytes("stored as it is\r\n"))
-      .Add("EMPTY.BIN", {})
-      .Add("ONE.BIN", {'B'})
-      .Add("PIC.BMP", fixture::CompressedEntry(Picture()))
-      .Add("SE01.WAV", fixture::SoundEntry(kMono, Codes(64)))
-      .Add("BGM.WAV", fixture::SoundEntry(kStereo, Codes(100)))
-      .Add("\x95\x5C\x8E\xA6.TXT", ToBytes("shift-jis name"))
-      .Add("ABCDEFGHIJKL", ToBytes("twelve-byte name"));
-}
-
 Seeds ConversionSeeds() {
   return {
-      {"every-kind", EveryKind().Build()},
-      {"every-kind-index-first", EveryKind().IndexFirst("INDEX.BIN").Build()},
+      {"every-kind", fixture::EveryKindArchive().Build()},
+      {"every-kind-index-first", fixture::EveryKindArchive().IndexFirst("INDEX.BIN").Build()},
       {"no-entries", ArchiveBuilder().Build()},
       {"same-name-twice", ArchiveBuilder().Add("A.TXT", ToBytes("first")).Add("A.TXT", ToBytes("second")).Build()},
       {"shorter-than-header", ToBytes("HVS0\x01\x02\x03\x04")},
@@ -98,8 +88,10 @@ Seeds LzssSeeds() {
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
   };
-  const Bytes picture = Picture();
-  const Bytes stream = fixture::LzssEncode(picture);
+  // The compressed picture's stream, after its 10-byte header.
+  const fixture::KindEntry compressed = EveryKindEntry("PIC.BMP");
+  const Bytes& picture = compressed.file;
+  const Bytes stream(compressed.entry.begin() + 10, compressed.entry.end());
   return {
       {"picture", input(static_cast<std::uint32_t>(picture.size()), stream)},
       {"picture-destination-short", input(100, stream)},
@@ -114,8 +106,8 @@ Seeds LzssSeeds() {
 
 Seeds SoundSeeds() {
   return {
-      {"mono", fixture::SoundEntry(kMono, Codes(64))},
-      {"stereo", fixture::SoundEntry(kStereo, Codes(100))},
+      {"mono", EveryKindEntry("SE01.WAV").entry},
+      {"stereo", EveryKindEntry("BGM.WAV").entry},
       {"no-codes", fixture::SoundEntry(kMono, {})},
       {"fewer-codes-than-samples", fixture::SoundEntry(kMono, Codes(8), 46 + 8, 40)},
       {"total-length-below-header", fixture::SoundEntry(kMono, Codes(8), 10, 8)},

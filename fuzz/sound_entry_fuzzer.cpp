@@ -3,6 +3,7 @@
 // file built here from the header's fields, or against the entry itself when
 // it must stay as stored; an output the disk cannot take must leave no file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,10 +12,10 @@
 #include "app/Unit1.h"
 #include "archive/archive_format.h"
 #include "archive/messages.h"
-#include "archive/sample_table.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/target_sandbox.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_wave.h"
 
 namespace {
 
@@ -24,20 +25,16 @@ const char kName[] = "SOUND.WAV";
 constexpr std::size_t kSoundHeaderSize = 46;
 
 // The file the writer must make: the header the entry's format block and N
-// call for, then 2N bytes of samples, one per code up to what the entry
-// holds and totalLength names, zeros after them.
+// call for, then N samples, one per code up to what the entry holds and
+// totalLength names, zeros after them.
 Bytes ExpectedWave(const std::uint8_t* entry, std::size_t size) {
   const std::uint32_t totalLength = archive::LoadLE32(entry + 4);
   const std::uint32_t n = archive::LoadLE32(entry + 42);
   const fixture::SoundFormat format{archive::LoadLE16(entry + 20), archive::LoadLE16(entry + 22),
                                     archive::LoadLE32(entry + 24), archive::LoadLE32(entry + 28),
                                     archive::LoadLE16(entry + 32), archive::LoadLE16(entry + 34)};
-  Bytes wav = fixture::ExpectedWaveHeader(format, n);
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const bool coded = i + kSoundHeaderSize < totalLength && i + kSoundHeaderSize < size;
-    fixture::AppendLE16(wav, coded ? static_cast<std::uint16_t>(archive::SampleTable[entry[kSoundHeaderSize + i]]) : 0);
-  }
-  return wav;
+  const std::size_t codesEnd = std::max(kSoundHeaderSize, std::min<std::size_t>(totalLength, size));
+  return fixture::ExpectedWave(format, Bytes(entry + kSoundHeaderSize, entry + codesEnd), n);
 }
 
 }  // namespace

@@ -1,50 +1,30 @@
-// Writes the archives the desktop window's tests open: one with an entry of
-// every kind, and one of many small entries for stopping a conversion
-// halfway. Usage: portemina_gui_fixtures FOLDER MANY_COUNT
+// Writes the archives the desktop window's tests open: the archive of every
+// kind, and one of many small entries for stopping a conversion halfway.
+// With a third argument, also the files the archive of every kind must come
+// out as, into that folder.
+// Usage: portemina_gui_fixtures FOLDER MANY_COUNT [EXPECTED_FOLDER]
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/every_kind_archive.h"
 
 using fixture::ArchiveBuilder;
-using fixture::Bytes;
-
-namespace {
-
-Bytes Repetitive(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i / 7) % 13 + 'a');
-  return bytes;
-}
-
-Bytes AllCodes() {
-  Bytes codes;
-  for (int round = 0; round < 4; ++round) {
-    for (int code = 0; code < 256; ++code) codes.push_back(static_cast<std::uint8_t>(code));
-  }
-  return codes;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER MANY_COUNT\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s FOLDER MANY_COUNT [EXPECTED_FOLDER]\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
-
-  // "表示.txt" in code page 932: its second byte is a backslash.
-  const std::string shownName = "\x95\x5C\x8E\xA6.txt";
-  fixture::WriteFile(folder + "/kinds.dat",
-                     ArchiveBuilder()
-                         .Add("readme.txt", fixture::ToBytes("stored as it is\n"))
-                         .Add("picture.bmp", fixture::CompressedEntry(Repetitive(3000)))
-                         .Add("voice.wav", fixture::SoundEntry({}, AllCodes()))
-                         .Add(shownName, fixture::ToBytes("a name in Shift-JIS\n"))
-                         .Build());
+  fixture::WriteFile(folder + "/kinds.dat", fixture::EveryKindArchive().Build());
+  if (argc == 4) {
+    for (const fixture::KindEntry& e : fixture::EveryKindEntries()) {
+      fixture::WriteFile(std::string(argv[3]) + "/" + e.fileName, e.file);
+    }
+  }
 
   ArchiveBuilder many;
   const long count = std::strtol(argv[2], nullptr, 10);

@@ -253,22 +253,15 @@ def expect(condition, message):
         raise Failure(message)
 
 
-def fixture(args, folder, many_count=0):
+def fixture(args, folder, many_count=0, expected=None):
+    """Writes kinds.dat and many.dat into folder; with expected, also the
+    files kinds.dat must come out as, into that folder."""
     os.makedirs(folder, exist_ok=True)
-    subprocess.run([os.path.join(args.bin_dir, "portemina_gui_fixtures"), folder, str(many_count)],
-                   check=True, stdin=subprocess.DEVNULL)
-
-
-def reference_outputs(args, work, archive):
-    """What the program writes for this archive, run on the scripted platform."""
-    folder = os.path.join(work, "reference")
-    os.makedirs(folder)
-    exe = os.path.join(folder, EXE + "-scripted")
-    shutil.copy2(os.path.join(args.bin_dir, EXE + "-scripted"), exe)
-    env = dict(os.environ, SCRIPT_OPEN_FILE=archive)
-    subprocess.run([exe], check=True, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    names = sorted(name for name in os.listdir(folder) if name != EXE + "-scripted")
-    return folder, names
+    command = [os.path.join(args.bin_dir, "portemina_gui_fixtures"), folder, str(many_count)]
+    if expected:
+        os.makedirs(expected)
+        command.append(expected)
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
 
 
 def same_bytes(a, b):
@@ -283,7 +276,8 @@ def convert_every_kind(args, work, display):
     registry, the archive's entries of every kind land next to the binary."""
     prefix = os.path.join(work, "wine")
     game = os.path.join(prefix, "drive_c", "Games", "ポルテミナ")
-    fixture(args, game)
+    expected = os.path.join(work, "expected")
+    fixture(args, game, expected=expected)
     os.makedirs(os.path.join(prefix, "dosdevices"))
     os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
     with open(os.path.join(prefix, "user.reg"), "w", encoding="ascii") as reg:
@@ -307,15 +301,14 @@ def convert_every_kind(args, work, display):
         session.key(box, "Return")
         session.gone("the end message", box)
 
-        folder, names = reference_outputs(args, work, os.path.join(game, "kinds.dat"))
-        expect(names == sorted(["readme.txt", "picture.bmp", "voice.wav", "表示.txt"]),
-               "the scripted platform wrote %r" % names)
+        names = sorted(os.listdir(expected))
         expect(session.outputs() == names, "next to the binary: %r" % session.outputs())
         for name in names:
-            expect(same_bytes(os.path.join(session.bin, name), os.path.join(folder, name)), name + " differs")
+            expect(same_bytes(os.path.join(session.bin, name), os.path.join(expected, name)), name + " differs")
 
         expect(session.close() == 0, "the exit status is not 0")
-        expect(session.trace()[-1] == "progress: 4/4", "the progress bar: " + session.trace()[-1])
+        expect(session.trace()[-1] == "progress: %d/%d" % (len(names), len(names)),
+               "the progress bar: " + session.trace()[-1])
     finally:
         session.end()
 

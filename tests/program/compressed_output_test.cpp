@@ -4,6 +4,7 @@
 // a part: inside a short stream, after a long one that ran through the
 // decoder's fast path, and far short of a size too large to hold in memory,
 // all in one archive so that later buffers reuse memory earlier ones held.
+// One stream expands as far as any can, and none of it may be lost.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,22 @@ Bytes Concat(const Bytes& a, const Bytes& b) {
   return out;
 }
 
+// One literal 'A', then references of 18 bytes to the ring position it went
+// to, each repeating the 'A's just written. Each reference turns 2 stream
+// bytes into 18, so with its flag bytes the stream yields more than 8 bytes
+// for each of its own, close to the most any stream can.
+Bytes MostExpandingStream(std::size_t references) {
+  constexpr std::uint8_t kPositionLow = (4096 - 18) & 0xFF;
+  constexpr std::uint8_t kPositionHighAndLength = (((4096 - 18) >> 4) & 0xF0) | (18 - 3);
+  Bytes stream = {0x01, 'A'};
+  for (std::size_t item = 1; item <= references; ++item) {
+    if (item % 8 == 0) stream.push_back(0x00);
+    stream.push_back(kPositionLow);
+    stream.push_back(kPositionHighAndLength);
+  }
+  return stream;
+}
+
 TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
   const Bytes picture = fixture::ImageLikeData(200000, 5);
   const Bytes stream = fixture::FastLzssEncode(picture);
@@ -38,6 +55,8 @@ TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
   const std::uint32_t cutLength = static_cast<std::uint32_t>(cut);
   Bytes partial(picture.size());
   const std::size_t expanded = fixture::PlainLzssDecode(stream.data(), partial.data(), cut, partial.size());
+  const Bytes full = MostExpandingStream(1000);
+  const std::uint32_t fullSize = 1 + 18 * 1000;
 
   const struct {
     const char* name;
@@ -50,6 +69,7 @@ TEST(CompressedOutput, BytesTheStreamDoesNotProduceAreZero) {
       {"SHORT.TXT", {0xFF, 'a', 'b'}, 3, 10, Concat(fixture::ToBytes("ab"), Bytes(8, 0))},
       {"EMPTY.TXT", {}, 0, 5, Bytes(5, 0)},
       {"HUGE.BIN", {0xFF, 'x', 'y', 'z'}, 4, 1 << 20, Concat(fixture::ToBytes("xyz"), Bytes((1 << 20) - 3, 0))},
+      {"FULL.BIN", full, static_cast<std::uint32_t>(full.size()), fullSize, Bytes(fullSize, 'A')},
       // After the entries above, memory the program has used and freed is
       // what a new buffer is made of.
       {"AGAIN.BMP", Prefix(stream, cut), cutLength, static_cast<std::uint32_t>(picture.size()),

@@ -5,19 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <random>
+#include <map>
 
 #include "archive/archive_format.h"
 #include "archive/sample_table.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/every_kind_archive.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
-using fixture::Concat;
 using fixture::Bytes;
 using fixture::RunResult;
 using fixture::ToBytes;
@@ -28,29 +26,10 @@ const std::string kFinished = "message: 変換終了しました。";
 const std::string kStopped = "message: 変換中止しました。";
 const std::string kBeep = "beep: exclamation";
 
-Bytes Image() {
-  Bytes image;
-  for (int y = 0; y < 40; ++y) {
-    for (int x = 0; x < 64; ++x) image.push_back(static_cast<std::uint8_t>(x < 20 ? 0x10 : (x * y) / 8));
-  }
-  return image;
-}
-
 Bytes AllCodes() {
   Bytes codes;
   for (int c = 0; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
   return codes;
-}
-
-// The WAV file the tool must make of these codes: header, then one signed
-// 16-bit sample per code, and zeros for samples the codes do not fill.
-Bytes ExpectedWave(const fixture::SoundFormat& f, const Bytes& codes, std::uint32_t n) {
-  Bytes wav = fixture::ExpectedWaveHeader(f, n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::int16_t s = i < codes.size() ? archive::SampleTable[codes[i]] : 0;
-    fixture::AppendLE16(wav, static_cast<std::uint16_t>(s));
-  }
-  return wav;
 }
 
 Bytes FileOf(const ToolFolder& tool, const std::string& name) {
@@ -61,37 +40,24 @@ const fixture::SoundFormat kMono{1, 1, 22050, 22050, 1, 8};
 const fixture::SoundFormat kStereo{1, 2, 44100, 88200, 2, 8};
 
 TEST(Conversion, EveryKindOfEntryComesOutExact) {
-  const Bytes text = ToBytes("ポルテミナ\r\nstored as it is\r\n");
-  Bytes music(5000);
-  std::mt19937 random(3);
-  for (auto& b : music) b = static_cast<std::uint8_t>(random());
-  const Bytes archive = ArchiveBuilder()
-                            .Add("README.TXT", text)
-                            .Add("EMPTY.BIN", {})
-                            .Add("ONE.BIN", {'B'})
-                            .Add("PIC.BMP", fixture::CompressedEntry(Image()))
-                            .Add("SE01.WAV", fixture::SoundEntry(kMono, AllCodes()))
-                            .Add("BGM.WAV", fixture::SoundEntry(kStereo, music))
-                            .Add("\x95\x5C\x8E\xA6.TXT", ToBytes("shift-jis name"))
-                            .Add("ABCDEFGH.DAT", ToBytes("twelve-byte name"))
-                            .Add("NOTB1.DAT", ToBytes("b1 in lower case is stored"))
-                            .Add("README.TXT", ToBytes("the later entry replaces the earlier"))
-                            .Build();
+  // A later entry of the same name replaces the earlier one's file.
+  const Bytes later = ToBytes("the later entry replaces the earlier");
+  const Bytes archive = fixture::EveryKindArchive().Add("README.TXT", later).Build();
+  std::map<std::string, Bytes> expected;
+  for (const fixture::KindEntry& e : fixture::EveryKindEntries()) expected[e.fileName] = e.file;
+  expected["README.TXT"] = later;
+  const std::string entries = std::to_string(fixture::EveryKindEntries().size() + 1);
+
   ToolFolder tool;
   const RunResult run = tool.Convert(archive);
-
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, kFinished, "progress: 10/10"}));
-  EXPECT_EQ(tool.OutputFiles(), (Lines{"ABCDEFGH.DAT", "BGM.WAV", "EMPTY.BIN", "NOTB1.DAT", "ONE.BIN", "PIC.BMP",
-                                       "README.TXT", "SE01.WAV", "表示.TXT"}));
-  EXPECT_EQ(FileOf(tool, "README.TXT"), ToBytes("the later entry replaces the earlier"));
-  EXPECT_EQ(FileOf(tool, "EMPTY.BIN"), Bytes{});
-  EXPECT_EQ(FileOf(tool, "ONE.BIN"), Bytes{'B'});
-  EXPECT_EQ(FileOf(tool, "PIC.BMP"), Image());
-  EXPECT_EQ(FileOf(tool, "SE01.WAV"), ExpectedWave(kMono, AllCodes(), 256));
-  EXPECT_EQ(FileOf(tool, "BGM.WAV"), ExpectedWave(kStereo, music, 5000));
-  EXPECT_EQ(FileOf(tool, "表示.TXT"), ToBytes("shift-jis name"));
-  EXPECT_EQ(FileOf(tool, "ABCDEFGH.DAT"), ToBytes("twelve-byte name"));
+  EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, kFinished, "progress: " + entries + "/" + entries}));
+  Lines names;
+  for (const auto& [name, bytes] : expected) {
+    names.push_back(name);
+    EXPECT_EQ(FileOf(tool, name), bytes) << name;
+  }
+  EXPECT_EQ(tool.OutputFiles(), names);
 }
 
 // Other programs must read the WAV files as what they are: Python's wave

@@ -9,13 +9,13 @@
 #include <filesystem>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/expected_wave.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
-using fixture::Concat;
 using fixture::Bytes;
 using fixture::RunResult;
 using fixture::ToBytes;
@@ -35,8 +35,8 @@ Bytes Sound(const Bytes& codes, std::optional<std::uint32_t> total, std::optiona
   return fixture::SoundEntry(kMono, codes, total, n);
 }
 
-// The WAV file of N samples in kMono's format: its header, then `samples`.
-Bytes Wave(std::uint32_t n, const Bytes& samples) { return Concat({fixture::ExpectedWaveHeader(kMono, n), samples}); }
+// The WAV file of N samples in kMono's format made of these codes.
+Bytes Wave(const Bytes& codes, std::uint32_t n) { return fixture::ExpectedWave(kMono, codes, n); }
 
 // What a person sees: each message box with its text escaped as the
 // scripted platform writes it, the archive's path filled in.
@@ -94,8 +94,6 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
   const Bytes threeLiterals = {0x07, 'a', 'b', 'c'};
   Bytes abcThenZeros = ToBytes("abc");
   abcThenZeros.resize(3000000, 0);
-  const Bytes max = {0xFF, 0x7F};
-  const Bytes zero = {0x00, 0x00};
 
   const DamageCase cases[] = {
       {"an empty file", {}, {kNotConvertible + kArchive, kFinished}, {}, "0/0"},
@@ -130,14 +128,14 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
        {kFinished}, {{"C.BIN", abcThenZeros}}, "1/1"},
       {"a sound whose totalLength is below its header",
        ArchiveBuilder().Add("S.WAV", Sound({0xFF, 0xFF}, 10, 2)).Build(), {kFinished},
-       {{"S.WAV", Wave(2, Concat({zero, zero}))}}, "1/1"},
+       {{"S.WAV", Wave({}, 2)}}, "1/1"},
       {"a sound whose totalLength runs beyond its entry",
        ArchiveBuilder().Add("S.WAV", Sound({0xFF}, 46 + 100, 3)).Build(), {kFinished},
-       {{"S.WAV", Wave(3, Concat({max, zero, zero}))}}, "1/1"},
+       {{"S.WAV", Wave({0xFF}, 3)}}, "1/1"},
       {"a sound with fewer samples than codes", ArchiveBuilder().Add("S.WAV", Sound({0xFF, 0xFF, 0xFF}, {}, 1)).Build(),
-       {kFinished}, {{"S.WAV", Wave(1, max)}}, "1/1"},
+       {kFinished}, {{"S.WAV", Wave({0xFF}, 1)}}, "1/1"},
       {"a sound of no samples", ArchiveBuilder().Add("S.WAV", emptySound).Build(), {kFinished},
-       {{"S.WAV", Wave(0, {})}}, "1/1"},
+       {{"S.WAV", Wave({}, 0)}}, "1/1"},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,7 @@
-// A valid archive holding every kind of entry, cut at every length from 0 to
-// its full size. Each prefix must end in one of the defined outcomes for a
-// damaged archive: not an archive, an index not held, or the entries before
-// the cut written exactly as from the whole archive and a read error for the
-// rest. The sweep runs the conversion in-process; a few of the cuts also run
+// The archive of every kind, cut at every length from 0 to its full size.
+// Each prefix must end in one of the defined outcomes for a damaged archive:
+// not an archive, an index not held, or the entries before the cut written
+// exactly as from the whole archive and a read error for the rest. The sweep runs the conversion in-process; a few of the cuts also run
 // through the scripted executable, to show what the user sees around them.
 
 #include <gtest/gtest.h>
@@ -14,69 +13,51 @@
 #include "archive/messages.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/conversion_sandbox.h"
+#include "tests/support/every_kind_archive.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
 
-using fixture::ArchiveBuilder;
 using fixture::Bytes;
-using fixture::ToBytes;
+using fixture::KindEntry;
 using Lines = std::vector<std::string>;
 
-const fixture::SoundFormat kMono{1, 1, 22050, 22050, 1, 8};
-
-struct Entry {
-  std::string name;  // as stored, code page 932
-  std::string file;  // the output file's name
-  Bytes bytes;
-};
-
-Bytes Sequence(std::size_t count, int step) {
-  Bytes bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>((i * step) / 3));
-  return bytes;
-}
-
-std::vector<Entry> EveryKind() {
-  return {
-      {"TEXT.TXT", "TEXT.TXT", ToBytes("stored as it is")},
-      {"EMPTY.BIN", "EMPTY.BIN", {}},
-      {"ONE.BIN", "ONE.BIN", {'B'}},
-      {"PIC.BMP", "PIC.BMP", fixture::CompressedEntry(Sequence(80, 5))},
-      {"SHORT.B1", "SHORT.B1", {'B', '1', 4, 0, 0}},
-      {"SE.WAV", "SE.WAV", fixture::SoundEntry(kMono, Sequence(12, 40))},
-      {"PAD.WAV", "PAD.WAV", fixture::SoundEntry(kMono, Sequence(4, 60), {}, 10)},
-      {"SHORT.PW", "SHORT.PW", ToBytes("PW\x01\x02")},
-      {"\x95\x5C\x8E\xA6.TXT", "表示.TXT", ToBytes("shift-jis name")},
-  };
-}
-
-// Where the archive keeps its index, and where each entry ends, in index
-// order; with the index first, the index is entry 0.
+// Where the archive keeps its index, where each entry ends and the file it
+// comes out as, in index order; with the index first, the index is entry 0.
 struct Layout {
   std::string what;
   Bytes archive;
   std::uint64_t indexEnd;
   std::vector<std::uint64_t> entryEnds;
   Lines files;
+  std::map<std::string, Bytes> expected;  // each file's bytes
 };
 
 Layout MakeLayout(bool indexFirst) {
-  std::vector<Entry> entries = EveryKind();
-  ArchiveBuilder builder;
+  std::vector<KindEntry> entries = fixture::EveryKindEntries();
+  fixture::ArchiveBuilder builder = fixture::EveryKindArchive();
   if (indexFirst) builder.IndexFirst("INDEX.BIN");
-  for (const Entry& e : entries) builder.Add(e.name, e.bytes);
-  if (indexFirst) entries.insert(entries.begin(), {"INDEX.BIN", "INDEX.BIN", Bytes(16 * (entries.size() + 1))});
+  Layout layout{indexFirst ? "index first" : "index last", builder.Build(), 0, {}, {}, {}};
+  if (indexFirst) {
+    const auto indexBegin = layout.archive.begin() + 16;
+    const Bytes index(indexBegin, indexBegin + static_cast<std::ptrdiff_t>(16 * (entries.size() + 1)));
+    entries.insert(entries.begin(), {"INDEX.BIN", index, "INDEX.BIN", index});
+  }
 
-  Layout layout{indexFirst ? "index first" : "index last", builder.Build(), 0, {}, {}};
   std::uint64_t end = 16;
-  for (const Entry& e : entries) {
-    end += e.bytes.size();
+  for (const KindEntry& e : entries) {
+    end += e.entry.size();
     layout.entryEnds.push_back(end);
-    layout.files.push_back(e.file);
+    layout.files.push_back(e.fileName);
+    layout.expected[e.fileName] = e.file;
   }
   layout.indexEnd = indexFirst ? 16 + 16 * entries.size() : layout.archive.size();
   return layout;
+}
+
+std::uint64_t EndOf(const Layout& layout, const std::string& file) {
+  const auto at = std::find(layout.files.begin(), layout.files.end(), file);
+  return layout.entryEnds.at(static_cast<std::size_t>(at - layout.files.begin()));
 }
 
 TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
@@ -92,8 +73,7 @@ TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
     Lines sortedFiles = layout.files;
     std::sort(sortedFiles.begin(), sortedFiles.end());
     ASSERT_EQ(whole.files, sortedFiles);
-    std::map<std::string, Bytes> wholeOutput;
-    for (const std::string& file : layout.files) wholeOutput[file] = box.ReadOutput(file).value();
+    for (const std::string& file : layout.files) ASSERT_EQ(box.ReadOutput(file), layout.expected.at(file)) << file;
 
     for (std::size_t length = 0; length < layout.archive.size() && !HasFailure(); ++length) {
       SCOPED_TRACE("cut at " + std::to_string(length));
@@ -118,7 +98,7 @@ TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
       EXPECT_EQ(cut.files, expected);
       EXPECT_EQ(cut.progressPosition, static_cast<int>(held));
       EXPECT_EQ(cut.progressMax, static_cast<int>(layout.files.size()));
-      for (const std::string& file : cut.files) EXPECT_EQ(box.ReadOutput(file), wholeOutput[file]) << file;
+      for (const std::string& file : cut.files) EXPECT_EQ(box.ReadOutput(file), layout.expected.at(file)) << file;
     }
   }
 }
@@ -127,7 +107,8 @@ TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
 // a whole conversion, and the program goes on to exit normally.
 TEST(TruncationSweep, TheUserSeesTheEndStepsAfterACut) {
   const Layout layout = MakeLayout(true);
-  const std::uint64_t afterPicture = layout.entryEnds[4] + 3;  // inside SHORT.B1, the fifth entry
+  const std::uint64_t afterPicture = EndOf(layout, "PIC.BMP") + 3;  // inside SHORT.B1, the entry after it
+  const std::string entries = std::to_string(layout.files.size());
   const struct {
     std::uint64_t length;
     const char* message;
@@ -136,8 +117,8 @@ TEST(TruncationSweep, TheUserSeesTheEndStepsAfterACut) {
   } cases[] = {
       {10, "このファイルは変換できません！", {}, "progress: 0/0"},
       {layout.indexEnd - 1, "ファイル読み込みエラー！", {}, "progress: 0/0"},
-      {afterPicture, "ファイル読み込みエラー！", {"EMPTY.BIN", "INDEX.BIN", "ONE.BIN", "PIC.BMP", "TEXT.TXT"},
-       "progress: 5/10"},
+      {afterPicture, "ファイル読み込みエラー！", {"EMPTY.BIN", "INDEX.BIN", "ONE.BIN", "PIC.BMP", "README.TXT"},
+       "progress: 5/" + entries},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);

@@ -55,22 +55,6 @@ Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<st
   return entry;
 }
 
-Bytes ExpectedWaveHeader(const SoundFormat& format, std::uint32_t n) {
-  Bytes h = ToBytes("RIFF");
-  AppendLE32(h, 2 * n + 36);
-  h = Concat({h, ToBytes("WAVEfmt ")});
-  AppendLE32(h, 16);
-  AppendLE16(h, format.formatTag);
-  AppendLE16(h, format.channels);
-  AppendLE32(h, format.sampleRate);
-  AppendLE32(h, format.bytesPerSecond * 2);
-  AppendLE16(h, static_cast<std::uint16_t>(format.blockAlign * 2));
-  AppendLE16(h, 16);
-  h = Concat({h, ToBytes("data")});
-  AppendLE32(h, 2 * n);
-  return h;
-}
-
 ArchiveBuilder& ArchiveBuilder::Add(const std::string& name, const Bytes& entry) {
   return AddWithDeclaredSize(name, entry, static_cast<std::uint32_t>(entry.size()));
 }

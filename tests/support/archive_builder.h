@@ -41,10 +41,6 @@ struct SoundFormat {
 Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<std::uint32_t> totalLength = {},
                  std::optional<std::uint32_t> dataLength = {});
 
-// The 44-byte header that a 16-bit WAV file of n samples made from a sound
-// entry in `format` must have, written out field by field.
-Bytes ExpectedWaveHeader(const SoundFormat& format, std::uint32_t n);
-
 class ArchiveBuilder {
  public:
   // An entry exactly as stored in the data area. The name is raw bytes

@@ -27,6 +27,7 @@ TEST(EntryName, DecodesShiftJis) {
       {"ASCII as it is, backslash and tilde too", "a\\b~c", "a\\b~c"},
       {"trail byte 0x5C belongs to its character", "\x95\x5C\x8E\xA6.txt", "表示.txt"},
       {"two characters with 0x5C trails", "\x83\x5C\x94\x5C", "ソ能"},
+      {"trail bytes 0x7E and 0x80, either side of the gap at 0x7F", "\x81\x7E\x81\x80", "×÷"},
       {"half-width katakana", "\xB1\xB2\xDF", "ｱｲﾟ"},
       {"unused single bytes do not decode", "\x80" "a\xA0" "b\xFD", "\xEF\xBF\xBD" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
       {"a lead byte at the end does not decode", "ab\x95", "ab\xEF\xBF\xBD"},

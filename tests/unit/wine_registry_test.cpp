@@ -27,6 +27,7 @@ const char kUserReg[] =
     "  03\n"
     "\"Expand\"=str(2):\"%PATH%\"\n"
     "\"Emoji\"=\"\\xd83d\\xde00\"\n"
+    "\"Digits\"=\"\\x30dd1\"\n"
     "@=\"default\"\n"
     "\n"
     "[Software\\\\HALVOS\\\\PORTEMI\\\\Sub] 1700000000\n"
@@ -43,8 +44,10 @@ TEST(WineRegistry, ReadsTheKeyCaseInsensitivelyWithEscapes) {
   EXPECT_FALSE(values.at("raw").IsString);
   EXPECT_TRUE(values.at("expand").IsString);
   EXPECT_EQ(values.at("emoji").Text, "\xF0\x9F\x98\x80");
+  // \x takes at most four hex digits; a fifth is a character of its own.
+  EXPECT_EQ(values.at("digits").Text, "ポ1");
   EXPECT_EQ(values.at("").Text, "default");
-  EXPECT_EQ(values.size(), 6u);
+  EXPECT_EQ(values.size(), 7u);
 }
 
 TEST(WineRegistry, MissingKeysAreNotFound) {

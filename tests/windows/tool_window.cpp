@@ -9,9 +9,13 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/win32_text.h"
+
 namespace driver {
 
 namespace fs = std::filesystem;
+using vcl::win32::Narrow;
+using vcl::win32::Widen;
 
 namespace {
 
@@ -22,21 +26,6 @@ constexpr int kMessageTextId = 0xFFFF;
 // Under Wine, starting the tool and opening the file dialog take seconds on
 // a busy machine; nothing the tests wait for takes longer than this.
 constexpr auto kPatience = std::chrono::seconds(60);
-
-std::wstring Widen(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};

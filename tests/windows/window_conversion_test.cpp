@@ -11,7 +11,9 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/win32/win32_text.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/every_kind_archive.h"
 #include "tests/windows/tool_window.h"
 
 namespace {
@@ -22,6 +24,8 @@ using driver::ToolWindow;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
 using fixture::ToBytes;
+using vcl::win32::Narrow;
+using vcl::win32::Widen;
 
 const char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
 const char kFinished[] = "変換終了しました。";
@@ -42,7 +46,7 @@ Bytes Read(const fs::path& path) {
 std::vector<std::string> OutputFiles(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".exe") names.push_back(entry.path().filename().u8string());
+    if (entry.path().extension() != ".exe") names.push_back(Narrow(entry.path().filename().wstring()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -56,41 +60,11 @@ HWND Convert(ToolWindow& tool, const std::wstring& archive) {
   return tool.WaitForMessageBox();
 }
 
-// The WAV file of four codes at 11025 Hz, written out by hand: the codes
-// 0x00, 0x80, 0xFF and 0x81 are the samples -32768, 0, 32767 and 1.
-Bytes FourSampleWave() {
-  Bytes wav = ToBytes("RIFF");
-  fixture::AppendLE32(wav, 36 + 8);
-  for (char c : std::string("WAVEfmt ")) wav.push_back(static_cast<std::uint8_t>(c));
-  fixture::AppendLE32(wav, 16);
-  fixture::AppendLE16(wav, 1);
-  fixture::AppendLE16(wav, 1);
-  fixture::AppendLE32(wav, 11025);
-  fixture::AppendLE32(wav, 22050);
-  fixture::AppendLE16(wav, 2);
-  fixture::AppendLE16(wav, 16);
-  for (char c : std::string("data")) wav.push_back(static_cast<std::uint8_t>(c));
-  fixture::AppendLE32(wav, 8);
-  for (std::uint16_t sample : {0x8000, 0x0000, 0x7FFF, 0x0001}) fixture::AppendLE16(wav, sample);
-  return wav;
-}
-
 TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
-  Bytes image;
-  for (int i = 0; i < 3000; ++i) image.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? i : 0x20));
-  const Bytes stored = ToBytes("stored as it is\r\n");
-  fixture::SoundFormat format;
-  format.sampleRate = 11025;
-  format.bytesPerSecond = 11025;
-  const Bytes archive = ArchiveBuilder()
-                            .Add("IMAGE.BMP", fixture::CompressedEntry(image))
-                            .Add("VOICE.WAV", fixture::SoundEntry(format, {0x00, 0x80, 0xFF, 0x81}))
-                            .Add("TEXT.TXT", stored)
-                            .Add("\x95\x5C\x8E\xA6.txt", ToBytes("shown"))
-                            .Build();
-  Write(archiveFolder.Path() / L"game.dat", archive);
+  const std::vector<fixture::KindEntry> entries = fixture::EveryKindEntries();
+  Write(archiveFolder.Path() / L"game.dat", fixture::EveryKindArchive().Build());
 
   ToolWindow tool(toolFolder.Path());
   EXPECT_EQ(ToolWindow::Text(tool.Main()), "「ポルテミナ」変換プログラム");
@@ -120,18 +94,19 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
   EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
   EXPECT_EQ(ToolWindow::Text(box), "portemina-conv") << "the application's title";
-  EXPECT_EQ(tool.ProgressPosition(), 4);
-  EXPECT_EQ(tool.ProgressMax(), 4);
+  EXPECT_EQ(tool.ProgressPosition(), static_cast<int>(entries.size()));
+  EXPECT_EQ(tool.ProgressMax(), static_cast<int>(entries.size()));
   EXPECT_FALSE(IsWindowEnabled(tool.StartButton()));
   driver::Screenshot("end-message");
   ToolWindow::PressOk(box);
 
-  EXPECT_EQ(OutputFiles(toolFolder.Path()),
-            (std::vector<std::string>{"IMAGE.BMP", "TEXT.TXT", "VOICE.WAV", "表示.txt"}));
-  EXPECT_EQ(Read(toolFolder.Path() / L"IMAGE.BMP"), image);
-  EXPECT_EQ(Read(toolFolder.Path() / L"VOICE.WAV"), FourSampleWave());
-  EXPECT_EQ(Read(toolFolder.Path() / L"TEXT.TXT"), stored);
-  EXPECT_EQ(Read(toolFolder.Path() / L"\u8868\u793A.txt"), ToBytes("shown"));
+  std::vector<std::string> names;
+  for (const fixture::KindEntry& e : entries) {
+    names.push_back(e.fileName);
+    EXPECT_EQ(Read(toolFolder.Path() / Widen(e.fileName)), e.file) << e.fileName;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(OutputFiles(toolFolder.Path()), names);
   EXPECT_EQ(OutputFiles(archiveFolder.Path()), std::vector<std::string>{"game.dat"});
 
   // Back to idle: the start button works again, the stop button is off.
@@ -198,7 +173,7 @@ void Reg(const std::wstring& arguments) {
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  ASSERT_EQ(status, 0u) << "reg.exe " << fs::path(arguments).u8string();
+  ASSERT_EQ(status, 0u) << "reg.exe " << Narrow(arguments);
 }
 
 TEST(WindowConversion, OpenDialogStartsInTheGamesInstallFolder) {
