@@ -133,7 +133,9 @@ bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record
   // it is made; samples the codes do not fill are zeros.
   std::uint8_t* const buffer = OutputBuffer(name);
   if (buffer == nullptr) return false;
-  const std::size_t capacity = LzssDecoder::kHistory + OutputPieceSize;
+  // A piece holds OutputPieceSize bytes, the first at least the header and
+  // one sample (the buffer has room for more).
+  const std::size_t capacity = std::max(OutputPieceSize, kWaveHeaderSize + 2);
   OutputFile file;
   CreateOutputFile(file, name);
   MakeWaveHeader(entry + kFormatBlockOffset, dataLength, buffer);

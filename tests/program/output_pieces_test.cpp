@@ -1,0 +1,54 @@
+// The writers make their outputs a piece at a time. Whatever the piece's
+// size, down to one byte, every file comes out the same: pieces that end
+// inside a flag group, inside a reference, inside the WAV header's first
+// piece, and entries far longer than the 4096 bytes a reference reaches.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/Unit1.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/conversion_sandbox.h"
+#include "tests/support/every_kind_archive.h"
+#include "tests/support/expected_wave.h"
+#include "tests/support/sample_data.h"
+
+namespace {
+
+using fixture::Bytes;
+
+TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
+  fixture::ArchiveBuilder builder = fixture::EveryKindArchive();
+  std::map<std::string, Bytes> expected;
+  for (const fixture::KindEntry& e : fixture::EveryKindEntries()) expected[e.fileName] = e.file;
+  const Bytes picture = fixture::ImageLikeData(20000, 7);
+  builder.Add("LONG.BMP", fixture::CompressedEntry(picture));
+  expected["LONG.BMP"] = picture;
+  const fixture::SoundFormat mono{1, 1, 22050, 22050, 1, 8};
+  const Bytes codes = fixture::RandomBytes(6000, 8);
+  builder.Add("LONG.WAV", fixture::SoundEntry(mono, codes));
+  expected["LONG.WAV"] = fixture::ExpectedWave(mono, codes, static_cast<std::uint32_t>(codes.size()));
+  const Bytes archive = builder.Build();
+
+  sandbox::ConversionSandbox box;
+  fixture::WriteFile(box.ArchivePath(), archive);
+  for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{45}, std::size_t{4097},
+                                      TForm1::kOutputPieceSize}) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
+    const sandbox::Outcome outcome = box.Run([&](TForm1& form) {
+      form.OutputPieceSize = pieceSize;
+      form.StopRequested = false;
+      form.ConvertArchive(box.ArchivePath());
+    });
+    EXPECT_TRUE(outcome.messages.empty());
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : expected) {
+      names.push_back(name);
+      EXPECT_EQ(box.ReadOutput(name), bytes) << name;
+    }
+    EXPECT_EQ(outcome.files, names);
+  }
+}
+
+}  // namespace
