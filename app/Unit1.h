@@ -32,8 +32,10 @@ class TForm1 : public vcl::TForm {
 
   // How many output bytes a writer makes before it hands them to the file:
   // small enough that a piece stays in the processor's cache between being
-  // made and being written (make bench measured the size). Tests lower it,
-  // down to 1, so that every path of the writers meets a piece's end.
+  // made and being written. Measured on make bench's large entries: 64 KiB
+  // and 256 KiB alike, 1 MiB a third slower on sounds, 4 MiB slower still.
+  // Tests lower it, down to 1, so that every path of the writers meets a
+  // piece's end.
   static constexpr std::size_t kOutputPieceSize = 256 * 1024;
   std::size_t OutputPieceSize = kOutputPieceSize;
 

@@ -69,6 +69,10 @@ void TForm1::ConvertArchive(const std::string& path) {
       ShowMessage(kOutOfMemoryText + EntryName(record));
       break;
     }
+    // Read, not mapped: mapping the archive saved a quarter of the I/O
+    // floor's time on large entries, but a file that shrinks while it is
+    // read would then end the process with SIGBUS instead of the read
+    // error below.
     AdviseLargeBlock(entry.get(), record.size);
     if (std::fread(entry.get(), 1, record.size, archive.get()) != record.size) {
       ShowMessage(kReadErrorText + path);
