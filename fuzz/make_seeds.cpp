@@ -57,8 +57,21 @@ ArchiveBuilder EveryKind() {
       .Add("ABCDEFGHIJKL", ToBytes("twelve-byte name"));
 }
 
+// The conversion target reads header bytes 4 and 5, which the program never
+// does, as what to put in the output folder first (1 a file, 2 a link, 3 a
+// FIFO, 4 a folder) and under which entry's name.
+Bytes WithPlanted(Bytes archive, std::uint8_t kind, std::uint8_t entry) {
+  archive[4] = kind;
+  archive[5] = entry;
+  return archive;
+}
+
 Seeds ConversionSeeds() {
   return {
+      {"planted-file", WithPlanted(EveryKind().Build(), 1, 0)},
+      {"planted-link", WithPlanted(EveryKind().Build(), 2, 3)},
+      {"planted-fifo", WithPlanted(EveryKind().Build(), 3, 4)},
+      {"planted-folder", WithPlanted(EveryKind().Build(), 4, 6)},
       {"every-kind", EveryKind().Build()},
       {"every-kind-index-first", EveryKind().IndexFirst("INDEX.BIN").Build()},
       {"no-entries", ArchiveBuilder().Build()},
