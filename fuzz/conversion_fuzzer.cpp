@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // entry's name.
   Planted planted = Planted::Nothing;
   std::string plantedName;
-  if (size >= archive::kHeaderSize && archive::ParseHeader(data).entryCount > 0) {
+  if (size >= archive::kHeaderSize && std::equal(data, data + 4, archive::kMagic) &&
+      archive::ParseHeader(data).entryCount > 0) {
     const archive::ArchiveHeader header = archive::ParseHeader(data);
     planted = static_cast<Planted>(data[4] % 5);
     const std::uint64_t record = header.indexOffset + std::uint64_t{16} * (data[5] % header.entryCount);
@@ -114,9 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A link is replaced, never followed: nothing appears where it pointed.
   FUZZ_CHECK(!fs::exists(fs::symlink_status(path + ".outside")));
-  // Only what was planted and never opened may be other than a file.
+  // Only what was planted may be other than a file: a FIFO or folder that
+  // was never opened, a link whose entry was never reached (a reached one
+  // is a file now, which the comparison of files below sees).
   FUZZ_CHECK(outcome.strays.empty() ||
-             (plantedBlocks && outcome.strays == std::vector<std::string>{"out/" + plantedName}));
+             ((plantedBlocks || planted == Planted::Link) && outcome.strays == std::vector<std::string>{"out/" + plantedName}));
 
   // The driver stops at its first complaint, so there is at most one message,
   // and it is one of the conversion's own, naming the archive or an entry.
@@ -138,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each entry taken makes at most one file and then advances the progress
   // bar, so there are never more files than that, nor than entries.
   FUZZ_CHECK(outcome.progressPosition <= header.entryCount);
-  FUZZ_CHECK(outcome.files.size() <= static_cast<std::size_t>(outcome.progressPosition));
+  // A planted regular file is one more.
+  FUZZ_CHECK(outcome.files.size() <=
+             static_cast<std::size_t>(outcome.progressPosition) + (planted == Planted::RegularFile ? 1 : 0));
   // Without a complaint every entry was converted.
   if (outcome.messages.empty()) {
     FUZZ_CHECK(outcome.progressMax == header.entryCount && outcome.progressPosition == header.entryCount);
