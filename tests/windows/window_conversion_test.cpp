@@ -251,8 +251,8 @@ TEST(WindowConversion, AnOutputThatCannotBeCreatedEndsTheProcessWithStatusOne) {
 
 // System DLLs' names in the tool's folder, as an archive could leave them
 // there: the DLL planted under each leaves a marker when it is loaded, and
-// Wine is told to prefer such native DLLs to its own, so it would load them
-// if the tool's search for DLLs took its own folder.
+// run-tests tells Wine to prefer native DLLs of these names to its own, so
+// it would load them if the tool's search for DLLs took its own folder.
 TEST(WindowConversion, DllsInTheToolsFolderAreNeverLoaded) {
   const char* const names[] = {"version", "uxtheme", "dwmapi"};
   TempFolder toolFolder("tool");
@@ -263,10 +263,7 @@ TEST(WindowConversion, DllsInTheToolsFolderAreNeverLoaded) {
   for (const char* name : names) fs::copy_file(planted, toolFolder.Path() / (std::string(name) + ".dll"));
   Write(archiveFolder.Path() / L"game.dat", ArchiveBuilder().Add("TEXT.TXT", ToBytes("converted")).Build());
 
-  // The tool inherits the overrides; this driver does not use them itself.
-  ASSERT_TRUE(SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;version,uxtheme,dwmapi=n,b"));
   ToolWindow tool(toolFolder.Path());
-  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
   HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
   EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
   ToolWindow::PressOk(box);
