@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <valgrind/valgrind.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -84,6 +85,7 @@ TEST(HostileSystem, WithoutProcNothingIsWrittenAnywhere) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' runtime reads /proc when the tool starts";
 #else
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "valgrind reads /proc when it starts the tool";
   SKIP_WITHOUT_PRIVATE_MOUNTS();
   // The executable's path comes from /proc/self/exe; without it the tool
   // must not take "/" or the current folder for its own.

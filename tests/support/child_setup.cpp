@@ -28,7 +28,7 @@ ChildSetup LimitFileSize(std::uint64_t bytes) { return [bytes] { return SetLimit
 bool EnterPrivateMountNamespace() {
   // Mounts made afterwards must not travel back to the parent's namespace,
   // which shared propagation of "/" would do.
-  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 ChildSetup HideFolders(std::vector<std::string> folders) {
@@ -51,7 +51,7 @@ std::string PrivateMountsRefused() {
     const char* step = nullptr;
     if (unshare(CLONE_NEWNS) != 0) {
       step = "unshare(CLONE_NEWNS)";
-    } else if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    } else if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
       step = "making / private";
     } else if (mount("tmpfs", "/tmp", "tmpfs", 0, "size=64k") != 0) {
       step = "mounting a tmpfs";
