@@ -17,6 +17,9 @@ const char kPromptText[] = "変換ボタンを押してファイルを選択し�
 const char kConvertingText[] = "変換中．．．";
 const char kStoppedText[] = "変換中止しました。";
 const char kFinishedText[] = "変換終了しました。";
+// The outputs go next to the executable; when the system cannot tell where
+// that is, there is no folder to write to, and none is guessed.
+const char kNoOutputFolderText[] = "出力先のフォルダが分かりません！";
 const char kArchiveFilter[] = "ポルテミナ(*.dat)|*.DAT|All files (*.*)|*.*";
 
 const char kInstallKey[] = "\\Software\\HALVOS\\PORTEMI\\";
@@ -40,12 +43,18 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   StartButton->OnClick = [this](TObject* sender) { StartButtonClick(sender); };
   StopButton->OnClick = [this](TObject* sender) { StopButtonClick(sender); };
 
-  BaseDir = FolderPrefixOf(ParamStr(0));
+  // Empty when the executable's path is unknown: then nothing is converted.
+  const std::string exePath = ParamStr(0);
+  if (!exePath.empty()) BaseDir = FolderPrefixOf(exePath);
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::StartButtonClick(TObject*) {
+  if (BaseDir.empty()) {
+    ShowMessage(kNoOutputFolderText);
+    return;
+  }
   StartButton->Enabled = false;
 
   auto dialog = std::make_unique<TOpenDialog>(nullptr);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.h"
@@ -42,16 +43,18 @@ class TForm1 : public vcl::TForm {
   // Converts every entry of the archive at `path` into BaseDir.
   void ConvertArchive(const std::string& path);
 
-  // The entry writers. Each gets the entry's bytes as stored (tag included)
-  // and its index record, and writes one output file; false when the
-  // conversion cannot go on (memory could not be obtained, already reported).
-  bool WriteRawEntry(const std::uint8_t* entry, const archive::IndexEntry& record);
-  bool WriteCompressedEntry(const std::uint8_t* entry, const archive::IndexEntry& record);
-  bool WriteSoundEntry(const std::uint8_t* entry, const archive::IndexEntry& record);
+  // The entry writers. Each gets the entry's bytes as stored (tag included),
+  // its index record and its decoded name, and writes one output file;
+  // false when the conversion cannot go on (memory could not be obtained,
+  // already reported).
+  bool WriteRawEntry(const std::uint8_t* entry, const archive::IndexEntry& record, const std::string& name);
+  bool WriteCompressedEntry(const std::uint8_t* entry, const archive::IndexEntry& record, const std::string& name);
+  bool WriteSoundEntry(const std::uint8_t* entry, const archive::IndexEntry& record, const std::string& name);
 
   // The record's name as text: at most 12 bytes, up to the first NUL,
-  // decoded from code page 932 to UTF-8.
-  static std::string EntryName(const archive::IndexEntry& record);
+  // decoded from code page 932 to UTF-8; nullopt when the system's
+  // converter fails.
+  static std::optional<std::string> EntryName(const archive::IndexEntry& record);
 
   // Expands an LZSS stream of packedLength bytes into destination, which
   // holds unpackedSize bytes; stops at the end of either and returns how

@@ -15,9 +15,8 @@ constexpr std::size_t kCompressedHeaderSize = 10;
 
 }  // namespace
 
-bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& record) {
-  if (record.size < kCompressedHeaderSize) return WriteRawEntry(entry, record);
-  const std::string name = EntryName(record);
+bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& record, const std::string& name) {
+  if (record.size < kCompressedHeaderSize) return WriteRawEntry(entry, record, name);
 
   // The stream never reaches beyond the entry's own bytes.
   const std::uint32_t packedLength = std::min<std::uint32_t>(LoadLE32(entry + 2), record.size - kCompressedHeaderSize);

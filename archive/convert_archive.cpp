@@ -60,13 +60,19 @@ void TForm1::ConvertArchive(const std::string& path) {
     if (StopRequested) break;
 
     const IndexEntry record = ParseIndexEntry(index.get() + i * kIndexRecordSize);
+    // Decoded once: the name in messages and the output file's name.
+    const std::optional<std::string> name = EntryName(record);
+    if (!name) {
+      ShowMessage(kNameConversionErrorText + path);
+      break;
+    }
     if (record.size > *fileLength - position) {
       ShowMessage(kReadErrorText + path);
       break;
     }
     std::unique_ptr<std::uint8_t[]> entry(new (std::nothrow) std::uint8_t[record.size]);
     if (!entry) {
-      ShowMessage(kOutOfMemoryText + EntryName(record));
+      ShowMessage(kOutOfMemoryText + *name);
       break;
     }
     // Read, not mapped: mapping the archive saved a quarter of the I/O
@@ -84,11 +90,11 @@ void TForm1::ConvertArchive(const std::string& path) {
     const std::uint16_t tag = record.size >= 2 ? LoadLE16(entry.get()) : 0;
     bool written;
     if (tag == kCompressedTag) {
-      written = WriteCompressedEntry(entry.get(), record);
+      written = WriteCompressedEntry(entry.get(), record, *name);
     } else if (tag == kSoundTag) {
-      written = WriteSoundEntry(entry.get(), record);
+      written = WriteSoundEntry(entry.get(), record, *name);
     } else {
-      written = WriteRawEntry(entry.get(), record);
+      written = WriteRawEntry(entry.get(), record, *name);
     }
     entry.reset();
     if (!written) break;

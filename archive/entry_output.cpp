@@ -12,7 +12,7 @@
 using namespace vcl;
 using namespace archive;
 
-std::string TForm1::EntryName(const IndexEntry& record) {
+std::optional<std::string> TForm1::EntryName(const IndexEntry& record) {
   // A 12-byte name has no NUL; it still ends after its twelfth byte.
   std::size_t length = 0;
   while (length < kNameSize && record.name[length] != 0) ++length;
@@ -53,9 +53,8 @@ std::uint8_t* TForm1::OutputBuffer(const std::string& name) {
   return outputBuffer_.get();
 }
 
-bool TForm1::WriteRawEntry(const std::uint8_t* entry, const IndexEntry& record) {
+bool TForm1::WriteRawEntry(const std::uint8_t* entry, const IndexEntry& record, const std::string& name) {
   // A stored entry's bytes are its output, already whole in memory.
-  const std::string name = EntryName(record);
   OutputFile file;
   CreateOutputFile(file, name);
   WriteOutput(file, name, entry, record.size);

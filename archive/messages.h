@@ -9,5 +9,8 @@ inline constexpr char kNotConvertibleText[] = "このファイルは変換でき
 inline constexpr char kReadErrorText[] = "ファイル読み込みエラー！\n";
 inline constexpr char kWriteErrorText[] = "ファイル書き込みエラー！\n";
 inline constexpr char kOutOfMemoryText[] = "メモリが足りません！\n";
+// The system's converter of entry names failed: no name can be told from
+// another, so none is written.
+inline constexpr char kNameConversionErrorText[] = "ファイル名を変換できません！\n";
 
 }  // namespace archive

@@ -115,13 +115,12 @@ void TForm1::ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std
   for (; i < n; ++i) StoreLE16(samples + 2 * i, static_cast<std::uint16_t>(SampleTable[codes[i]]));
 }
 
-bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record) {
-  if (record.size < kSoundHeaderSize) return WriteRawEntry(entry, record);
+bool TForm1::WriteSoundEntry(const std::uint8_t* entry, const IndexEntry& record, const std::string& name) {
+  if (record.size < kSoundHeaderSize) return WriteRawEntry(entry, record, name);
   const std::uint32_t totalLength = LoadLE32(entry + kTotalLengthOffset);
   const std::uint32_t dataLength = LoadLE32(entry + kDataLengthOffset);
   // A WAV file's sizes are 32-bit; a sound too long for them stays as stored.
-  if (2 * std::uint64_t{dataLength} + kRiffOverhead > kMaxRiffSize) return WriteRawEntry(entry, record);
-  const std::string name = EntryName(record);
+  if (2 * std::uint64_t{dataLength} + kRiffOverhead > kMaxRiffSize) return WriteRawEntry(entry, record, name);
 
   // Codes expanded: what totalLength names, no more than the entry holds
   // and no more than the data chunk has room for.

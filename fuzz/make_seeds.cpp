@@ -47,9 +47,23 @@ Bytes UnwrittenRingStream() { return {0x00, 0xF0, 0xFF}; }
 // A reference at 4095 of length 3, wrapping to 0 and 1, then literals.
 Bytes WrappingStream() { return {0xFE, 0xFF, 0xF0, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}; }
 
+// The conversion target reads header bytes 4 and 5, which the program never
+// does, as what to put in the output folder first (1 a file, 2 a link, 3 a
+// FIFO, 4 a folder) and under which entry's name.
+Bytes WithPlanted(Bytes archive, std::uint8_t kind, std::uint8_t entry) {
+  archive[4] = kind;
+  archive[5] = entry;
+  return archive;
+}
+
 Seeds ConversionSeeds() {
+  const Bytes everyKind = fixture::EveryKindArchive().Build();
   return {
-      {"every-kind", fixture::EveryKindArchive().Build()},
+      {"planted-file", WithPlanted(everyKind, 1, 0)},
+      {"planted-link", WithPlanted(everyKind, 2, 3)},
+      {"planted-fifo", WithPlanted(everyKind, 3, 4)},
+      {"planted-folder", WithPlanted(everyKind, 4, 6)},
+      {"every-kind", everyKind},
       {"every-kind-index-first", fixture::EveryKindArchive().IndexFirst("INDEX.BIN").Build()},
       {"no-entries", ArchiveBuilder().Build()},
       {"same-name-twice", ArchiveBuilder().Add("A.TXT", ToBytes("first")).Add("A.TXT", ToBytes("second")).Build()},

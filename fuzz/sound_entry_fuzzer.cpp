@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes entry(data, data + size);
 
   sandbox::ConversionSandbox& box = sandbox::TargetSandbox();
-  const sandbox::Outcome outcome = box.Run([&](TForm1& form) { form.WriteSoundEntry(entry.data(), record); });
+  const sandbox::Outcome outcome = box.Run([&](TForm1& form) { form.WriteSoundEntry(entry.data(), record, kName); });
   FUZZ_CHECK(outcome.strays.empty());
 
   // Too short for its header, or too long for a WAV file's 32-bit sizes: the

@@ -8,13 +8,17 @@
 
 namespace vcl {
 
+// Closes the stream, and for a reading one forgets that it was open.
 struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  void operator()(std::FILE* file) const;
 };
 using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// A standard stream on a UTF-8 path (mode "rb"); empty when the file cannot
-// be opened. It has no buffer: the program reads whole blocks (the header,
+// A standard stream on a UTF-8 path (mode "rb", or "wb" for tests); empty
+// when the file cannot be opened. For reading, only a regular file is
+// opened: a folder, a FIFO or a device gives an empty stream at once,
+// without a read and without waiting; while the stream is open, no output
+// file replaces it. It has no buffer: the program reads whole blocks (the header,
 // the index, an entry), and without a stream buffer each goes from the
 // system into its block in one call instead of being copied through the
 // buffer first. Outputs are written through OutputFile (output_file.h).

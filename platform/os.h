@@ -16,9 +16,12 @@ namespace vcl::os {
 // The running executable's full path, UTF-8.
 std::string ExecutablePath();
 
-// Decodes one Shift-JIS character (one or two bytes) to UTF-8; false when
-// the bytes are no character of code page 932.
-bool DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8);
+// Decodes one Shift-JIS character (one or two bytes) to UTF-8, appended to
+// utf8. NotACharacter when the bytes are no character of code page 932;
+// ConverterFailed when the system's converter could not be opened or did
+// not work, which says nothing about the bytes.
+enum class CharacterDecoding { Decoded, NotACharacter, ConverterFailed };
+CharacterDecoding DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8);
 
 // The string values of an existing key of the current user's registry
 // (the path from the root, without leading or trailing backslashes), as

@@ -1,4 +1,12 @@
+#include <csignal>
+
 #include "platform/application.h"
 
-// The process entry on Linux hands over to the program's own entry.
-int main() { return ProgramMain(); }
+// The process entry on Linux hands over to the program's own entry. A write
+// beyond the file-size limit (ulimit -f) then fails like a full disk, and
+// the program's own write-error step runs, instead of the kernel ending the
+// process with SIGXFSZ and leaving the partial file.
+int main() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  return ProgramMain();
+}

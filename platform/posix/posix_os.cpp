@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/os.h"
@@ -18,11 +19,15 @@ std::string ExecutablePath() {
   }
 }
 
-bool DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8) {
-  // One converter for the life of the process; names are decoded one
-  // character at a time, so the state is reset before each.
-  static iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+CharacterDecoding DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8) {
+  // One converter for the life of the process once it is open; names are
+  // decoded one character at a time, so the state is reset before each. An
+  // open that failed (no memory, no conversion modules) is tried again at
+  // the next character, never taken for the answer.
+  static const iconv_t kNotOpen = reinterpret_cast<iconv_t>(-1);
+  static iconv_t converter = kNotOpen;
+  if (converter == kNotOpen) converter = iconv_open("UTF-8", "CP932");
+  if (converter == kNotOpen) return CharacterDecoding::ConverterFailed;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
 
   char in[2] = {static_cast<char>(bytes[0]), length > 1 ? static_cast<char>(bytes[1]) : '\0'};
@@ -31,11 +36,14 @@ bool DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std
   char* outPtr = out;
   std::size_t inLeft = length;
   std::size_t outLeft = sizeof out;
-  if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
-    return false;
+  if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+    // Only these two say that the bytes are no character; anything else is
+    // the converter's own failure.
+    return errno == EILSEQ || errno == EINVAL ? CharacterDecoding::NotACharacter : CharacterDecoding::ConverterFailed;
   }
+  if (inLeft != 0) return CharacterDecoding::NotACharacter;
   utf8.append(out, outPtr - out);
-  return true;
+  return CharacterDecoding::Decoded;
 }
 
 }  // namespace vcl::os

@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
+#include "platform/file_identity.h"
 #include "platform/output_file.h"
 
 namespace vcl {
@@ -29,7 +32,26 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // What is there already: a regular file or a symbolic link is removed and
+  // a new file made in its place, so a link is never followed and a second
+  // name of a file elsewhere never leads the output there. A file this
+  // process is reading (the archive) stays; a FIFO, socket, device or folder
+  // is never opened.
+  struct stat existing;
+  if (::lstat(path.c_str(), &existing) == 0) {
+    if (S_ISREG(existing.st_mode)) {
+      const FileIdentity identity{static_cast<std::uint64_t>(existing.st_dev),
+                                  static_cast<std::uint64_t>(existing.st_ino)};
+      if (IsOpenForReading(identity)) return false;
+    } else if (!S_ISLNK(existing.st_mode)) {
+      return false;
+    }
+    if (::unlink(path.c_str()) != 0) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  // Whatever appears under the name meanwhile is not opened either.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   path_ = path;
   handle_ = fd;
@@ -41,13 +63,15 @@ bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
 }
 
 bool OutputFile::AppendZeros(std::uint64_t count) {
-  static const std::uint8_t kZeros[64 * 1024] = {};
-  while (count > 0) {
-    const std::size_t chunk = count < sizeof kZeros ? static_cast<std::size_t>(count) : sizeof kZeros;
-    if (!Write(kZeros, chunk)) return false;
-    count -= chunk;
-  }
-  return true;
+  // The file is extended instead of written: the tail reads as zeros, and
+  // as a hole it takes no room on the disk and no time, however much a
+  // damaged entry declares.
+  if (handle_ < 0) return false;
+  if (count == 0) return true;
+  const int fd = static_cast<int>(handle_);
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end < 0 || count > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(end)) return false;
+  return ::ftruncate(fd, static_cast<off_t>(static_cast<std::uint64_t>(end) + count)) == 0;
 }
 
 bool OutputFile::Close() {

@@ -1,16 +1,31 @@
 // Standard streams opened on UTF-16 paths, with 64-bit lengths and offsets.
 
+#include "platform/file_identity.h"
 #include "platform/file_stream.h"
 #include "platform/win32/win32_text.h"
 
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 
 namespace vcl {
 
 FileStream OpenFileStream(const std::string& path, const char* mode) {
   FileStream file(_wfopen(win32::Widen(path).c_str(), win32::Widen(mode).c_str()));
-  if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  if (!file) return file;
+  if (mode[0] == 'r') {
+    // Only a file on a disk is read, never a device or a pipe; its identity
+    // is kept while it is open, so that no output replaces it.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return FileStream();
+    }
+    NoteOpenForReading(file.get(), {info.dwVolumeSerialNumber,
+                                    (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+  }
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return file;
 }
 

@@ -18,17 +18,23 @@ std::string ExecutablePath() {
   }
 }
 
-bool DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8) {
+CharacterDecoding DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8) {
   // Code page 932's single-byte characters are ASCII and the half-width
   // katakana; Windows maps the unused bytes 0x80, 0xA0 and 0xFD-0xFF to
   // placeholders, which are no characters of the game's names.
-  if (length == 1 && bytes[0] >= 0x80 && (bytes[0] < 0xA1 || bytes[0] > 0xDF)) return false;
+  if (length == 1 && bytes[0] >= 0x80 && (bytes[0] < 0xA1 || bytes[0] > 0xDF)) {
+    return CharacterDecoding::NotACharacter;
+  }
   wchar_t wide[2];
   const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
                                     static_cast<int>(length), wide, 2);
-  if (n <= 0) return false;
-  utf8 += win32::Narrow(wide, static_cast<std::size_t>(n));
-  return true;
+  if (n > 0) {
+    utf8 += win32::Narrow(wide, static_cast<std::size_t>(n));
+    return CharacterDecoding::Decoded;
+  }
+  // A code page the system does not have is its failure, not the name's.
+  return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? CharacterDecoding::NotACharacter
+                                                        : CharacterDecoding::ConverterFailed;
 }
 
 }  // namespace vcl::os

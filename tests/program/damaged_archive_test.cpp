@@ -194,17 +194,6 @@ TEST(DamagedArchive, AnOutputFileThatCannotBeCreatedEndsTheProcess) {
   EXPECT_TRUE(fs::is_directory(tool.File("B.TXT")));
 }
 
-TEST(DamagedArchive, AnOutputFileThatCannotBeWrittenIsRemovedAndEndsTheProcess) {
-  // The entry's name leads to a device that takes no data, as a full disk.
-  ToolFolder tool;
-  fs::create_symlink("/dev/full", tool.File("B.TXT"));
-  const Bytes archive = ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("B.TXT", Bytes(100000, 'x')).Build();
-  const RunResult run = tool.Convert(archive);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.lines, Expected({"ファイル書き込みエラー！\nB.TXT"}, false, "", ""));
-  ExpectFiles(tool, {{"A.TXT", ToBytes("kept")}});
-}
-
 TEST(DamagedArchive, AnEntryTooLargeForMemoryEndsTheConversion) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
@@ -229,7 +218,7 @@ TEST(DamagedArchive, AnEntryTooLargeForMemoryEndsTheConversion) {
   std::fwrite(record.data(), 1, record.size(), file);
   std::fclose(file);
 
-  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", path}}, std::size_t{512} << 20);
+  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", path}}, fixture::LimitAddressSpace(std::uint64_t{512} << 20));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.lines, Expected({"メモリが足りません！\nBIG.BIN", kFinished}, true, "0/1", ""));
   EXPECT_TRUE(tool.OutputFiles().empty());

@@ -4,11 +4,9 @@
 
 namespace fixture {
 
-namespace {
-
 // Rates and block sizes doubled, as 8-bit codes become 16-bit samples; the
 // format tag and the channels as the entry names them.
-Bytes WaveHeader(const SoundFormat& format, std::uint32_t n) {
+Bytes ExpectedWaveHeader(const SoundFormat& format, std::uint32_t n) {
   Bytes h = ToBytes("RIFF");
   AppendLE32(h, 2 * n + 36);
   h = Concat({h, ToBytes("WAVEfmt ")});
@@ -24,10 +22,8 @@ Bytes WaveHeader(const SoundFormat& format, std::uint32_t n) {
   return h;
 }
 
-}  // namespace
-
 Bytes ExpectedWave(const SoundFormat& format, const Bytes& codes, std::uint32_t n) {
-  Bytes wav = WaveHeader(format, n);
+  Bytes wav = ExpectedWaveHeader(format, n);
   wav.reserve(wav.size() + 2 * std::size_t{n});
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::int16_t sample = i < codes.size() ? archive::SampleTable[codes[i]] : 0;

@@ -11,6 +11,9 @@
 
 namespace fixture {
 
+// The 44-byte header alone, for a file too large to hold in a test.
+Bytes ExpectedWaveHeader(const SoundFormat& format, std::uint32_t n);
+
 // The 44-byte header for n 16-bit samples in `format`, then the n samples:
 // one signed sample per code from the program's table, and zeros for the
 // samples that the codes do not reach.

@@ -1,6 +1,6 @@
 #include "tests/support/tool_folder.h"
 
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +17,20 @@ namespace fixture {
 
 std::string ToolFolder::ScriptedExecutable() { return PORTEMINA_SCRIPTED_EXE; }
 
-ToolFolder::ToolFolder(const std::string& executable) {
+ToolFolder::ToolFolder(const std::string& executable) : ToolFolder(OwnTmpfs{0}, executable) {}
+
+ToolFolder::ToolFolder(OwnTmpfs tmpfs, const std::string& executable) {
   std::string pattern = (fs::temp_directory_path() / "portemina-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
+  if (tmpfs.bytes != 0) {
+    const std::string options = "size=" + std::to_string(tmpfs.bytes);
+    if (!EnterPrivateMountNamespace() || mount("tmpfs", root_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      fs::remove(root_);
+      throw std::runtime_error("a tmpfs of its own cannot be mounted here");
+    }
+    mounted_ = true;
+  }
   path_ = root_ + "/tool";
   scratch_ = root_ + "/scratch";
   fs::create_directory(path_);
@@ -33,10 +43,13 @@ ToolFolder::~ToolFolder() {
   std::error_code ignored;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(root_, ignored);
+  if (mounted_) {
+    umount2(root_.c_str(), MNT_DETACH);
+    fs::remove(root_, ignored);
+  }
 }
 
-RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
-                          std::size_t addressSpaceLimit) const {
+RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment, const ChildSetup& setup) const {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -65,10 +78,7 @@ RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
     close(pipeFds[1]);
     // The tool runs where a user would start it: from anywhere but its folder.
     if (chdir(scratch_.c_str()) != 0) _exit(126);
-    if (addressSpaceLimit != 0) {
-      const rlimit limit{addressSpaceLimit, addressSpaceLimit};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-    }
+    if (setup && !setup()) _exit(kChildSetupRefused);
     char* argv[] = {const_cast<char*>(executable_.c_str()), nullptr};
     execve(executable_.c_str(), argv, envp.data());
     _exit(127);
@@ -93,11 +103,12 @@ RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
   return result;
 }
 
-RunResult ToolFolder::Convert(const Bytes& archive, std::map<std::string, std::string> environment) const {
+RunResult ToolFolder::Convert(const Bytes& archive, std::map<std::string, std::string> environment,
+                              const ChildSetup& setup) const {
   const std::string archivePath = scratch_ + "/archive.dat";
   WriteFile(archivePath, archive);
   environment.emplace("SCRIPT_OPEN_FILE", archivePath);
-  return Run(environment);
+  return Run(environment, setup);
 }
 
 std::vector<std::string> ToolFolder::OutputFiles() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/child_setup.h"
 
 namespace fixture {
 
@@ -21,6 +22,14 @@ class ToolFolder {
   // Copies `executable` (by default the scripted build of the tool) into a
   // new temporary folder.
   explicit ToolFolder(const std::string& executable = ScriptedExecutable());
+  // The same on a tmpfs of this many bytes of its own, mounted in a mount
+  // namespace that this test process enters (EnterPrivateMountNamespace):
+  // what the tool writes there never reaches the disk, and a full file
+  // system is this size. Throws when the system refuses the mount.
+  struct OwnTmpfs {
+    std::uint64_t bytes;
+  };
+  explicit ToolFolder(OwnTmpfs tmpfs, const std::string& executable = ScriptedExecutable());
   ~ToolFolder();
   ToolFolder(const ToolFolder&) = delete;
   ToolFolder& operator=(const ToolFolder&) = delete;
@@ -31,11 +40,12 @@ class ToolFolder {
 
   // Runs the tool with these variables added to a clean copy of this
   // process's environment: no SCRIPT_ variables, no WINEPREFIX, and HOME in
-  // the folder's scratch area, unless given.
-  // addressSpaceLimit, when not 0, caps the process's address space (bytes).
-  RunResult Run(const std::map<std::string, std::string>& environment, std::size_t addressSpaceLimit = 0) const;
+  // the folder's scratch area, unless given. `setup`, when given, runs in
+  // the child before the tool starts.
+  RunResult Run(const std::map<std::string, std::string>& environment, const ChildSetup& setup = {}) const;
   // Runs it on an archive written to a file outside the tool's folder.
-  RunResult Convert(const Bytes& archive, std::map<std::string, std::string> environment = {}) const;
+  RunResult Convert(const Bytes& archive, std::map<std::string, std::string> environment = {},
+                    const ChildSetup& setup = {}) const;
 
   // Names of the files in the tool's folder, the executable excepted, sorted.
   std::vector<std::string> OutputFiles() const;
@@ -50,6 +60,7 @@ class ToolFolder {
   std::string path_;
   std::string scratch_;
   std::string executable_;
+  bool mounted_ = false;
 };
 
 }  // namespace fixture

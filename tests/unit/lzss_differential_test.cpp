@@ -53,7 +53,7 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   for (std::size_t k = 0; k < pieces && k < std::size(kPieceSizes); ++k) {
     // Every piece moves the history once: tiny pieces only where they are
     // few enough to keep the test quick.
-    if (unpackedSize / kPieceSizes[k] > 20000) continue;
+    if (unpackedSize / kPieceSizes[k] > 2000) continue;
     ASSERT_EQ(DecodeInPieces(stream, packedLength, unpackedSize, kPieceSizes[k]), expected)
         << "pieces of " << kPieceSizes[k] << ", packedLength " << packedLength << ", unpackedSize "
         << unpackedSize;

@@ -224,4 +224,89 @@ TEST(WindowConversion, AnOutputThatCannotBeCreatedEndsTheProcessWithStatusOne) {
   }
 }
 
+// System DLLs' names in the tool's folder, as an archive could leave them
+// there: the DLL planted under each leaves a marker when it is loaded, and
+// run-tests tells Wine to prefer native DLLs of these names to its own, so
+// it would load them if the tool's search for DLLs took its own folder.
+TEST(WindowConversion, DllsInTheToolsFolderAreNeverLoaded) {
+  const char* const names[] = {"version", "uxtheme", "dwmapi"};
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const fs::path planted = fs::path(self).parent_path() / L"planted.dll";
+  for (const char* name : names) fs::copy_file(planted, toolFolder.Path() / (std::string(name) + ".dll"));
+  Write(archiveFolder.Path() / L"game.dat", ArchiveBuilder().Add("TEXT.TXT", ToBytes("converted")).Build());
+
+  ToolWindow tool(toolFolder.Path());
+  HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
+  EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(tool.Close(), 0);
+
+  EXPECT_EQ(Read(toolFolder.Path() / L"TEXT.TXT"), ToBytes("converted"));
+  for (const char* name : names) {
+    EXPECT_FALSE(fs::exists(toolFolder.Path() / (std::string(name) + ".dll.loaded"))) << name << ".dll was loaded";
+  }
+}
+
+// A stored entry of 2 GiB + 16 bytes, written by one call of the program's
+// output step: Windows takes at most 4 GiB - 1 per write, and fails some
+// from 2 GiB on. The archive is sparse; the output is real data and is
+// removed at the end.
+TEST(WindowConversion, AnEntryOfTwoGibibytesIsWrittenWhole) {
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 31) + 16;
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  ULARGE_INTEGER freeBytes{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(toolFolder.Path().c_str(), &freeBytes, nullptr, nullptr));
+  MEMORYSTATUSEX memory{};
+  memory.dwLength = sizeof memory;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+  if (freeBytes.QuadPart < 3 * kSize || memory.ullAvailPhys < 2 * kSize) {
+    GTEST_SKIP() << "needs 6 GiB of free disk and 4 GiB of free memory";
+  }
+
+  // The header, the entry's first and last bytes, then the index; all
+  // between is a hole of the file system.
+  const Bytes head = ToBytes("HEAD"), tail = ToBytes("TAIL");
+  Bytes header = ToBytes("HVS0");
+  fixture::AppendLE32(header, 0);
+  fixture::AppendLE16(header, 1);
+  fixture::AppendLE32(header, static_cast<std::uint32_t>(16 + kSize));
+  fixture::AppendLE16(header, 0);
+  Bytes record = ToBytes("BIG.BIN");
+  record.resize(12, 0);
+  fixture::AppendLE32(record, static_cast<std::uint32_t>(kSize));
+  {
+    std::fstream file(archiveFolder.Path() / L"big.dat", std::ios::binary | std::ios::out);
+    const auto put = [&](std::uint64_t at, const Bytes& bytes) {
+      file.seekp(static_cast<std::streamoff>(at));
+      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    put(0, header);
+    put(16, head);
+    put(16 + kSize - tail.size(), tail);
+    put(16 + kSize, record);
+    ASSERT_TRUE(file.good());
+  }
+
+  ToolWindow tool(toolFolder.Path());
+  HWND box = Convert(tool, (archiveFolder.Path() / L"big.dat").wstring());
+  EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(tool.Close(), 0);
+
+  const fs::path output = toolFolder.Path() / L"BIG.BIN";
+  std::error_code error;
+  EXPECT_EQ(fs::file_size(output, error), kSize);
+  std::ifstream file(output, std::ios::binary);
+  Bytes first(head.size()), last(tail.size());
+  file.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size()));
+  file.seekg(static_cast<std::streamoff>(kSize - tail.size()));
+  file.read(reinterpret_cast<char*>(last.data()), static_cast<std::streamsize>(last.size()));
+  EXPECT_EQ(first, head);
+  EXPECT_EQ(last, tail);
+}
+
 }  // namespace

@@ -1,0 +1,78 @@
+#include "tests/support/child_setup.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fixture {
+
+namespace {
+
+bool SetLimit(int resource, std::uint64_t bytes) {
+  const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  return setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
+ChildSetup LimitAddressSpace(std::uint64_t bytes) { return [bytes] { return SetLimit(RLIMIT_AS, bytes); }; }
+
+ChildSetup LimitFileSize(std::uint64_t bytes) { return [bytes] { return SetLimit(RLIMIT_FSIZE, bytes); }; }
+
+bool EnterPrivateMountNamespace() {
+  // Mounts made afterwards must not travel back to the parent's namespace,
+  // which shared propagation of "/" would do.
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+ChildSetup HideFolders(std::vector<std::string> folders) {
+  return [folders] {
+    if (!EnterPrivateMountNamespace()) return false;
+    for (const std::string& folder : folders) {
+      if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) return false;
+    }
+    return true;
+  };
+}
+
+std::string PrivateMountsRefused() {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    close(pipeFds[0]);
+    const char* step = nullptr;
+    if (unshare(CLONE_NEWNS) != 0) {
+      step = "unshare(CLONE_NEWNS)";
+    } else if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
+      step = "making / private";
+    } else if (mount("tmpfs", "/tmp", "tmpfs", 0, "size=64k") != 0) {
+      step = "mounting a tmpfs";
+    }
+    if (step != nullptr) {
+      const std::string reason = std::string(step) + ": " + std::strerror(errno);
+      if (write(pipeFds[1], reason.data(), reason.size()) < 0) _exit(2);
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string reason;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) reason.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+  return reason.empty() ? std::string("the probe did not finish") : reason;
+}
+
+}  // namespace fixture
