@@ -25,6 +25,7 @@
 #include "archive/messages.h"
 #include "archive/sample_table.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/scripted/script.h"
 #include "fuzz/target_sandbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -101,6 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!vcl::IsSafeFileName(plantedName, vcl::NativePathStyle)) planted = Planted::Nothing;
   }
+  // Header byte 6, which the program never reads either, as the event
+  // processing at which the user clicks 中止: 0 never, k before entry k - 1.
+  const std::optional<unsigned long long> stopAt =
+      size > 6 && data[6] != 0 ? std::optional<unsigned long long>(data[6] - 1u) : std::nullopt;
   const sandbox::Outcome outcome = box.Run([&](TForm1& form) {
     const std::string at = form.BaseDir + plantedName;
     if (planted == Planted::RegularFile) fixture::WriteFile(at, {'o', 'l', 'd'});
@@ -108,9 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (planted == Planted::Fifo) mkfifo(at.c_str(), 0600);
     if (planted == Planted::Folder) fs::create_directory(at);
     form.StopRequested = false;
+    form.StopButton->Enabled = true;
     form.ProgressBar->Max = 0;
     form.ProgressBar->Position = 0;
+    vcl::script::ScheduleStop(form, stopAt);
     form.ConvertArchive(path);
+    vcl::script::ScheduleStop(form, std::nullopt);
   });
   const bool plantedBlocks = planted == Planted::Fifo || planted == Planted::Folder;
 
@@ -145,10 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A planted regular file is one more.
   FUZZ_CHECK(outcome.files.size() <=
              static_cast<std::size_t>(outcome.progressPosition) + (planted == Planted::RegularFile ? 1 : 0));
-  // Without a complaint every entry was converted.
+  // Without a complaint every entry was converted, or every one before the
+  // click on 中止.
   if (outcome.messages.empty()) {
-    FUZZ_CHECK(outcome.progressMax == header.entryCount && outcome.progressPosition == header.entryCount);
+    const unsigned long long taken = std::min<unsigned long long>(header.entryCount, stopAt.value_or(~0ull));
+    FUZZ_CHECK(outcome.progressMax == header.entryCount && outcome.progressPosition == static_cast<int>(taken));
   }
+  // A stop is never late: no entry after the click is taken.
+  if (stopAt) FUZZ_CHECK(static_cast<unsigned long long>(outcome.progressPosition) <= *stopAt);
 
   // The entries taken, in order, each with its name and expected bytes; a
   // later one of a name replaces the earlier.

@@ -49,7 +49,8 @@ Bytes WrappingStream() { return {0xFE, 0xFF, 0xF0, 'a', 'b', 'c', 'd', 'e', 'f',
 
 // The conversion target reads header bytes 4 and 5, which the program never
 // does, as what to put in the output folder first (1 a file, 2 a link, 3 a
-// FIFO, 4 a folder) and under which entry's name.
+// FIFO, 4 a folder) and under which entry's name; and byte 6 as when the
+// user clicks 中止.
 Bytes WithPlanted(Bytes archive, std::uint8_t kind, std::uint8_t entry) {
   archive[4] = kind;
   archive[5] = entry;
@@ -64,6 +65,11 @@ Seeds ConversionSeeds() {
       {"planted-fifo", WithPlanted(everyKind, 3, 4)},
       {"planted-folder", WithPlanted(everyKind, 4, 6)},
       {"every-kind", everyKind},
+      {"stop-before-entry-2", [&] {
+         Bytes stopped = everyKind;
+         stopped[6] = 3;  // the conversion target's click on 中止, before entry 2
+         return stopped;
+       }()},
       {"every-kind-index-first", fixture::EveryKindArchive().IndexFirst("INDEX.BIN").Build()},
       {"no-entries", ArchiveBuilder().Build()},
       {"same-name-twice", ArchiveBuilder().Add("A.TXT", ToBytes("first")).Add("A.TXT", ToBytes("second")).Build()},

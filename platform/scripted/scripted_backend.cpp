@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/scripted/script.h"
 #include "platform/trace.h"
 
 namespace vcl::backend {
@@ -31,6 +32,7 @@ struct ScriptState {
   unsigned long long stopAt = 0;
   unsigned long long eventRounds = 0;
   TForm* mainForm = nullptr;
+  TForm* stopForm = nullptr;  // where 中止 is clicked; the main form unless a harness says
 };
 
 ScriptState& Script() {
@@ -38,9 +40,9 @@ ScriptState& Script() {
   return state;
 }
 
-void ClickButton(const std::string& caption) {
-  if (Script().mainForm == nullptr) return;
-  for (const auto& control : Script().mainForm->Controls()) {
+void ClickButton(TForm* form, const std::string& caption) {
+  if (form == nullptr) return;
+  for (const auto& control : form->Controls()) {
     auto* button = dynamic_cast<TButton*>(control.get());
     if (button != nullptr && button->Caption.get() == caption) {
       button->Click();
@@ -75,12 +77,14 @@ void DestroyFormWindow(TForm& form) {
 void ControlChanged(TControl&) {}
 void FormChanged(TForm&) {}
 
-void RunMessageLoop(TForm&) { ClickButton(kStartCaption); }
+void RunMessageLoop(TForm&) { ClickButton(Script().mainForm, kStartCaption); }
 
 void ProcessMessages() {
   ScriptState& state = Script();
   const unsigned long long round = state.eventRounds++;
-  if (state.stopScheduled && round == state.stopAt) ClickButton(kStopCaption);
+  if (state.stopScheduled && round == state.stopAt) {
+    ClickButton(state.stopForm != nullptr ? state.stopForm : state.mainForm, kStopCaption);
+  }
 }
 
 bool ExecuteOpenDialog(const OpenDialogRequest&, std::string& fileName) {
@@ -94,3 +98,10 @@ void ShowMessageBox(BoxKind, const std::string&, const std::string&) {}
 void Beep() {}
 
 }  // namespace vcl::backend
+
+void vcl::script::ScheduleStop(TForm& form, std::optional<unsigned long long> rounds) {
+  backend::ScriptState& state = backend::Script();
+  state.stopForm = &form;
+  state.stopScheduled = rounds.has_value();
+  state.stopAt = state.eventRounds + rounds.value_or(0);
+}
