@@ -121,8 +121,12 @@ void Screenshot(const std::string& name) {
 }
 
 ToolWindow::ToolWindow(const fs::path& folder) {
+  std::error_code ignored;
+  // A tool that already lies in `folder` (an unpacked release) runs there.
   const fs::path exe = folder / ToolExecutable().filename();
-  fs::copy_file(ToolExecutable(), exe, fs::copy_options::overwrite_existing);
+  if (!fs::equivalent(ToolExecutable(), exe, ignored)) {
+    fs::copy_file(ToolExecutable(), exe, fs::copy_options::overwrite_existing);
+  }
   std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -35,8 +35,8 @@ void Screenshot(const std::string& name);
 
 class ToolWindow {
  public:
-  // Copies the tool into `folder` and starts it there; returns once its main
-  // window is visible with its controls.
+  // Copies the tool into `folder`, unless it lies there already, and starts
+  // it there; returns once its main window is visible with its controls.
   explicit ToolWindow(const std::filesystem::path& folder);
   // Ends the tool if it is still running.
   ~ToolWindow();

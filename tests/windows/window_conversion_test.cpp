@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "platform/win32/win32_text.h"
@@ -118,6 +120,31 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   EXPECT_FALSE(IsWindowEnabled(tool.StopButton()));
   EXPECT_EQ(ToolWindow::Text(tool.Label()), kPrompt);
   EXPECT_EQ(tool.Close(), 0);
+}
+
+// A release as a user has it: unpacked into a folder with the guide and the
+// licence, the tool started where it lies (PORTEMINA_UNPACKED set), the
+// outputs next to it and the folder's own files untouched.
+TEST(WindowConversion, ConvertsNextToTheUnpackedTool) {
+  if (std::getenv("PORTEMINA_UNPACKED") == nullptr) GTEST_SKIP() << "for an unpacked release only";
+  const fs::path folder = driver::ToolExecutable().parent_path();
+  std::map<std::string, Bytes> before;
+  for (const auto& entry : fs::directory_iterator(folder)) before[Narrow(entry.path().filename().wstring())] = Read(entry.path());
+  TempFolder archiveFolder("archives");
+  Write(archiveFolder.Path() / L"game.dat", fixture::EveryKindArchive().Build());
+
+  ToolWindow tool(folder);
+  HWND box = Convert(tool, (archiveFolder.Path() / L"game.dat").wstring());
+  EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(tool.Close(), 0);
+
+  std::map<std::string, Bytes> after = before;
+  for (const fixture::KindEntry& e : fixture::EveryKindEntries()) after[e.fileName] = e.file;
+  std::map<std::string, Bytes> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found[Narrow(entry.path().filename().wstring())] = Read(entry.path());
+  EXPECT_EQ(found.size(), after.size());
+  for (const auto& [name, bytes] : after) EXPECT_EQ(found[name], bytes) << name;
 }
 
 TEST(WindowConversion, StopButtonEndsBetweenEntries) {
