@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "platform/controls.h"
@@ -23,10 +24,18 @@ class TForm1 : public vcl::TForm {
   // Output files are named BaseDir + entry name: the executable's own folder.
   std::string BaseDir;
   bool StopRequested = false;
+  // True from the first entry to the end message of a conversion.
+  bool Converting = false;
 
   void StartButtonClick(vcl::TObject* Sender);
   void StopButtonClick(vcl::TObject* Sender);
+  void FormCloseQuery(vcl::TObject* Sender, bool& CanClose);
+  void FormDropFiles(vcl::TObject* Sender, const std::vector<std::string>& FileNames);
   bool GetInstallFolder(std::string& folder);
+
+  // The conversion of one chosen archive with its end steps: the beep and
+  // the end message, the window back to its prompt.
+  void ConvertFile(const std::string& path);
 
   // Converts every entry of the archive at `path` into BaseDir.
   void ConvertArchive(const std::string& path);

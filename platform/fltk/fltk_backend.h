@@ -32,4 +32,14 @@ void UseAsDefaultFace(const FontLayout& font);
 // The main form's window, once it is shown: dialogs centre on it.
 Fl_Window* MainWindow();
 
+// The window's title, readable by the window manager whatever its locale.
+void SetWindowTitle(Fl_Window& window, const std::string& title);
+
+// Makes a shown window a dialog of `owner` for the window manager: kept in
+// front of it, minimised with it, without minimise and maximise buttons.
+void MakeDialogOf(Fl_Window& dialog, Fl_Window* owner);
+
+// The program's icon, for every window it shows.
+void SetDefaultIcon();
+
 }  // namespace vcl::fltk

@@ -359,8 +359,9 @@ def stop_during_conversion(args, work, display):
 
 
 def close_during_conversion(args, work, display):
-    """Closing the window while a conversion runs lets it end first: every
-    entry is written, the end message is shown, then the tool ends."""
+    """Closing the window while a conversion runs acts as 中止: the entries
+    before the close are written whole, the stop message is shown, then
+    the window closes by itself."""
     count = 3000
     fixture(args, work, count)
     session = Session(args, work, display)
@@ -368,12 +369,90 @@ def close_during_conversion(args, work, display):
         session.pick(session.open_chooser(), "many.dat")
         session.while_held(session.request_close)
         box = session.end_message()
-        expect(session.main in session.windows(), "the window closed before its conversion ended")
-        expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace()[-3:])
+        expect(session.main in session.windows(), "the window closed before its end message")
+        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
+               "trace: %r" % session.trace()[-3:])
         session.key(box, "Return")
         expect(session.exit_status() == 0, "the exit status is not 0")
-        expect(len(session.outputs()) == count, "%d of %d entries written" % (len(session.outputs()), count))
-        expect(session.trace()[-1] == "progress: %d/%d" % (count, count), "the progress bar: " + session.trace()[-1])
+        written = session.outputs()
+        expect(0 < len(written) < count, "%d of %d entries written" % (len(written), count))
+        expect(session.trace()[-1] == "progress: %d/%d" % (len(written), count),
+               "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+def keyboard_only(args, work, display):
+    """Keyboard only: Space opens the dialog, Escape cancels it and Space
+    opens it again; Enter presses the focused button; select all in the
+    name field, type a bare name and Return; Return on the end message;
+    Enter converts again."""
+    fixture(args, work)
+    session = Session(args, work, display)
+    try:
+        for attempt, key in enumerate(("space", "space", "Return"), start=1):
+            session.key(session.main, key)
+            chooser = session.new_window("the open dialog after %s" % key)
+            expect(session.trace() == ["dialog: "] * attempt, "trace: %r" % session.trace())
+            if attempt < 3:
+                session.key(chooser, "Escape")
+                session.gone("the cancelled dialog", chooser)
+        session.key(chooser, "ctrl+a")
+        session.type_into(chooser, "kinds.dat")
+        session.screenshot("typed-name", chooser)
+        session.key(chooser, "Return")
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(len(session.outputs()) == 4, "written: %r" % session.outputs())
+        session.key(session.main, "Return")
+        chooser = session.new_window("the open dialog after the end message")
+        session.key(chooser, "Escape")
+        expect(session.trace().count("dialog: ") == 4, "trace: %r" % session.trace())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def double_click(args, work, display):
+    """A double click on 変換 opens the dialog; the second click, landing in
+    its list under the pointer, does not act in it."""
+    fixture(args, work)
+    os.makedirs(os.path.join(work, "a-folder.dat"))
+    session = Session(args, work, display)
+    try:
+        session.click(START_BUTTON)
+        chooser = session.new_window("the open dialog")
+        session.x("xdotool", "click", "1")
+        time.sleep(1.0)
+        expect(chooser in session.windows(), "the dialog closed on the second click")
+        expect(session.trace() == ["dialog: "], "trace: %r" % session.trace())
+        session.screenshot("double-click", chooser)
+        session.key(chooser, "Escape")
+        session.gone("the cancelled dialog", chooser)
+        expect(session.outputs() == [], "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def missing_install_folder(args, work, display):
+    """An install folder that is not there opens the dialog at its default."""
+    prefix = os.path.join(work, "wine")
+    os.makedirs(os.path.join(prefix, "drive_c"))
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    with open(os.path.join(prefix, "user.reg"), "w", encoding="ascii") as reg:
+        reg.write(USER_REG)
+    fixture(args, work)
+    session = Session(args, work, display, wine_prefix=prefix)
+    try:
+        session.pick(session.open_chooser(), "kinds.dat")
+        expect(session.trace()[0] == "dialog: ", "trace: %r" % session.trace())
+        box = session.end_message()
+        session.key(box, "Return")
+        expect(len(session.outputs()) == 4, "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
     finally:
         session.end()
 
@@ -396,7 +475,8 @@ def cancel_dialog(args, work, display):
 
 
 CASES = {case.__name__: case for case in
-         (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog)}
+         (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
+          keyboard_only, double_click, missing_install_folder)}
 
 
 def main():
