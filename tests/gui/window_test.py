@@ -148,6 +148,21 @@ class Session:
 
     def gone(self, what, window):
         wait_for(what + " to close", lambda: window not in self.windows())
+        self.settled()
+
+    def settled(self):
+        """Waits until the tool waits for events again: a window that has
+        gone from the screen may be the tool's own doing a moment before it
+        is back in its event loop, with its buttons enabled again."""
+        def sleeping():
+            with open("/proc/%d/stat" % self.process.pid) as stat:
+                return stat.read().rpartition(")")[2].split()[0] == "S"
+        streak = [0]
+
+        def steady():
+            streak[0] = streak[0] + 1 if sleeping() else 0
+            return streak[0] >= 5
+        wait_for("the tool to wait for events", steady)
 
     def geometry(self, window):
         values = {}
@@ -203,6 +218,7 @@ class Session:
     def pick(self, chooser, name):
         self.type_into(chooser, name)
         self.key(chooser, "Return")
+        wait_for("the open dialog to close", lambda: chooser not in self.windows())
 
     def while_held(self, action):
         """Runs action with the tool held still, once it has written its
