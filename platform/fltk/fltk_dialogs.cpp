@@ -81,9 +81,12 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
   } else {
     window.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
   }
-  window.show();
-  MakeDialogOf(window, owner);
-  SetWindowTitle(window, caption);
+  ShowDialog(
+      [&]() -> Fl_Window& {
+        window.show();
+        return window;
+      },
+      owner, caption);
   ok.take_focus();
   while (window.shown()) Fl::wait();
 }

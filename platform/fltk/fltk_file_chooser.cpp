@@ -172,8 +172,13 @@ bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName)
   const std::string folder = request.InitialDir.empty() ? "." : request.InitialDir;
   Fl_File_Chooser chooser(folder.c_str(), filter.c_str(), Fl_File_Chooser::SINGLE, kDialogTitle);
   parts.chooser = &chooser;
-  chooser.show();
-  Fl_Window* window = Fl::first_window();
+  Fl_Window* window = nullptr;
+  const auto show = [&]() -> Fl_Window& {
+    chooser.show();
+    window = Fl::first_window();
+    return *window;
+  };
+  ShowDialog(show, MainWindow(), kDialogTitle);
   parts.kinds = FindChild<Fl_Choice>(*window);
   parts.files = FindChild<Fl_File_Browser>(*window);
   parts.name = FindChild<Fl_File_Input>(*window);
@@ -197,8 +202,6 @@ bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName)
 
   bool chosen = false;
   for (;;) {
-    MakeDialogOf(*window, MainWindow());
-    SetWindowTitle(*window, kDialogTitle);
     while (chooser.shown()) Fl::wait();
     const char* value = chooser.value();
     if (value == nullptr || *value == '\0') break;
@@ -210,8 +213,7 @@ bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName)
     }
     // A folder opens; anything else is no choice, and the dialog stays.
     if (os::IsFolder(path)) chooser.directory(path.c_str());
-    chooser.show();
-    window = Fl::first_window();
+    ShowDialog(show, MainWindow(), kDialogTitle);
   }
   return chosen;
 }

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/fltk/fltk_backend.h"
@@ -52,12 +53,23 @@ void SetWindowTitle(Fl_Window& window, const std::string& title) {
   XFlush(fl_display);
 }
 
-void MakeDialogOf(Fl_Window& dialog, Fl_Window* owner) {
+void ShowDialog(const std::function<Fl_Window&()>& show, Fl_Window* owner, const std::string& title) {
+  // A window manager reads a window's type and frame hints when the window
+  // is first mapped and keeps them. FLTK maps a window as it creates it, so
+  // the server is held for this client alone from before the map to after
+  // the hints: the window manager handles the map only once they are there.
+  // Nothing here waits for the window to appear, which it may never do when
+  // the user is quicker than the window manager.
+  XGrabServer(fl_display);
+  struct Release {
+    ~Release() {
+      XUngrabServer(fl_display);
+      XFlush(fl_display);
+    }
+  } release;
+  Fl_Window& dialog = show();
   if (!dialog.shown()) return;
   const Window xid = fl_xid(&dialog);
-  // FLTK maps the window with the hints of a normal window; once the
-  // window manager has it, the hints are changed, which it follows.
-  dialog.wait_for_expose();
   if (owner != nullptr && owner->shown()) XSetTransientForHint(fl_display, xid, fl_xid(owner));
   const Atom dialogType = AtomOf("_NET_WM_WINDOW_TYPE_DIALOG");
   XChangeProperty(fl_display, xid, AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
@@ -70,7 +82,7 @@ void MakeDialogOf(Fl_Window& dialog, Fl_Window* owner) {
   const Atom motif = AtomOf("_MOTIF_WM_HINTS");
   XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&hints),
                   5);
-  XFlush(fl_display);
+  SetWindowTitle(dialog, title);
 }
 
 }  // namespace vcl::fltk
