@@ -432,17 +432,22 @@ def keyboard_only(args, work, display):
 
 def double_click(args, work, display):
     """A double click on 変換 opens the dialog; the second click, landing in
-    its list under the pointer, does not act in it."""
+    its list under the pointer, does not act in it. The folder holds enough
+    archives to fill the list, so whatever lies under the pointer would be
+    picked and converted by a click taken as the second half of a double
+    click."""
     fixture(args, work)
-    os.makedirs(os.path.join(work, "a-folder.dat"))
+    for i in range(60):
+        shutil.copy2(os.path.join(work, "kinds.dat"), os.path.join(work, "k%02d.dat" % i))
     session = Session(args, work, display)
     try:
         session.click(START_BUTTON)
         chooser = session.new_window("the open dialog")
+        # At once, within the double click time, at the same place.
         session.x("xdotool", "click", "1")
-        time.sleep(1.0)
-        expect(chooser in session.windows(), "the dialog closed on the second click")
+        session.settled()
         expect(session.trace() == ["dialog: "], "trace: %r" % session.trace())
+        expect(chooser in session.windows(), "the second click acted in the dialog: it closed (or closed and opened again)")
         session.screenshot("double-click", chooser)
         session.key(chooser, "Escape")
         session.gone("the cancelled dialog", chooser)
