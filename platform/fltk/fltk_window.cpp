@@ -102,6 +102,13 @@ class FormWindow : public Fl_Double_Window {
     switch (event) {
       case FL_DND_ENTER:
       case FL_DND_DRAG:
+        // The whole window takes the drop, whatever control lies under the
+        // pointer: FLTK hands the release to the widget it last saw there.
+        if (form_.OnDropFiles) {
+          Fl::belowmouse(this);
+          return 1;
+        }
+        break;
       case FL_DND_LEAVE:
       case FL_DND_RELEASE:
         if (form_.OnDropFiles) return 1;

@@ -240,6 +240,10 @@ class Session:
         """Asks the main window to close, as its close box would."""
         self.x(os.path.join(self.args.bin_dir, "portemina_close_window"), self.main)
 
+    def drop(self, *paths):
+        """Drops files on the main window, as a file manager does."""
+        self.x(os.path.join(self.args.bin_dir, "portemina_xdnd_drop"), self.main, *paths)
+
     def close(self):
         """Closes the main window; the tool's exit status."""
         self.request_close()
@@ -495,9 +499,73 @@ def cancel_dialog(args, work, display):
         session.end()
 
 
+def drop_converts(args, work, display):
+    """An archive dropped on the idle window is converted as one chosen in
+    the dialog: no dialog, the same end steps, the output next to the binary."""
+    fixture(args, work)
+    session = Session(args, work, display)
+    try:
+        # The pointer was last over 変換, as after a cancelled dialog.
+        chooser = session.open_chooser()
+        session.key(chooser, "Escape")
+        session.gone("the cancelled dialog", chooser)
+        session.drop(os.path.join(work, "kinds.dat"))
+        box = session.end_message()
+        expect(session.trace() == ["dialog: ", "beep: exclamation", "message: 変換終了しました。"],
+               "trace: %r" % session.trace())
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(len(session.outputs()) == 4, "written: %r" % session.outputs())
+        # 変換 has the keyboard again.
+        session.key(session.main, "space")
+        session.key(session.new_window("the open dialog after a drop"), "Escape")
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def drop_during_conversion(args, work, display):
+    """A drop while a conversion runs is ignored."""
+    count = 3000
+    fixture(args, work, count)
+    session = Session(args, work, display)
+    try:
+        session.pick(session.open_chooser(), "many.dat")
+        dropper = session.while_held(lambda: subprocess.Popen(
+            [os.path.join(args.bin_dir, "portemina_xdnd_drop"), session.main, os.path.join(work, "kinds.dat")],
+            env=session.env, stdin=subprocess.DEVNULL))
+        expect(dropper.wait(WAIT_LIMIT) == 0, "the drop was not taken")
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == ["m%05d.bin" % i for i in range(count)], "written: %d files" % len(session.outputs()))
+        expect(session.trace() == ["dialog: ", "beep: exclamation", "message: 変換終了しました。"],
+               "trace: %r" % session.trace())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def drop_several_files(args, work, display):
+    """Of several files dropped at once, the first is converted."""
+    fixture(args, work, 5)
+    session = Session(args, work, display)
+    try:
+        session.drop(os.path.join(work, "many.dat"), os.path.join(work, "kinds.dat"))
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == ["m%05d.bin" % i for i in range(5)], "written: %r" % session.outputs())
+        expect(session.trace().count("message: 変換終了しました。") == 1, "trace: %r" % session.trace())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
 CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
-          keyboard_only, double_click, missing_install_folder)}
+          keyboard_only, double_click, missing_install_folder, drop_converts,
+          drop_during_conversion, drop_several_files)}
 
 
 def main():
