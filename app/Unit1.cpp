@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/screen.h"
 
 using namespace vcl;
 
@@ -42,6 +43,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   ProgressBar = Bind<TProgressBar>(*this, "ProgressBar");
   StartButton->OnClick = [this](TObject* sender) { StartButtonClick(sender); };
   StopButton->OnClick = [this](TObject* sender) { StopButtonClick(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnDropFiles = [this](TObject* sender, const std::vector<std::string>& files) { FormDropFiles(sender, files); };
 
   // Empty when the executable's path is unknown: then nothing is converted.
   const std::string exePath = ParamStr(0);
@@ -64,26 +67,52 @@ void TForm1::StartButtonClick(TObject*) {
   std::string folder;
   if (GetInstallFolder(folder)) dialog->InitialDir = folder;
 
-  if (dialog->Execute()) {
-    MessageLabel->Caption = kConvertingText;
-    StopRequested = false;
-    StopButton->Enabled = true;
-    ProgressBar->Max = 0;
-    ProgressBar->Position = 0;
-
-    ConvertArchive(dialog->FileName);
-
-    MessageBeep(MB_ICONEXCLAMATION);
-    ShowMessage(StopRequested ? kStoppedText : kFinishedText);
-    StopButton->Enabled = false;
-    MessageLabel->Caption = kPromptText;
-  }
+  if (dialog->Execute()) ConvertFile(dialog->FileName);
 
   dialog.reset();
   StartButton->Enabled = true;
+  // The keyboard is back where it started, so Space converts again.
+  StartButton->SetFocus();
+}
+
+void TForm1::ConvertFile(const std::string& path) {
+  MessageLabel->Caption = kConvertingText;
+  StopRequested = false;
+  StopButton->Enabled = true;
+  ProgressBar->Max = 0;
+  ProgressBar->Position = 0;
+
+  Converting = true;
+  Screen->Cursor = crHourGlass;
+  ConvertArchive(path);
+  Screen->Cursor = crDefault;
+
+  MessageBeep(MB_ICONEXCLAMATION);
+  ShowMessage(StopRequested ? kStoppedText : kFinishedText);
+  Converting = false;
+  StopButton->Enabled = false;
+  MessageLabel->Caption = kPromptText;
 }
 
 void TForm1::StopButtonClick(TObject*) { StopRequested = true; }
+
+// Closing the window during a conversion is a press of 中止: the entry in
+// progress is finished, the end steps run, then the window closes.
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+  if (Converting) StopRequested = true;
+  CanClose = true;
+}
+
+// An archive dropped on the idle window is converted as if it had been
+// chosen in the dialog; of several files the first. While the dialog is
+// open or a conversion runs, 変換 is disabled and a drop is ignored.
+void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& FileNames) {
+  if (!StartButton->Enabled) return;
+  StartButton->Enabled = false;
+  ConvertFile(FileNames.front());
+  StartButton->Enabled = true;
+  StartButton->SetFocus();
+}
 
 bool TForm1::GetInstallFolder(std::string& folder) {
   auto registry = std::make_unique<TRegistry>();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "platform/controls.h"
@@ -26,10 +27,18 @@ class TForm1 : public vcl::TForm {
   // Output files are named BaseDir + entry name: the executable's own folder.
   std::string BaseDir;
   bool StopRequested = false;
+  // True from the first entry to the end message of a conversion.
+  bool Converting = false;
 
   void StartButtonClick(vcl::TObject* Sender);
   void StopButtonClick(vcl::TObject* Sender);
+  void FormCloseQuery(vcl::TObject* Sender, bool& CanClose);
+  void FormDropFiles(vcl::TObject* Sender, const std::vector<std::string>& FileNames);
   bool GetInstallFolder(std::string& folder);
+
+  // The conversion of one chosen archive with its end steps: the beep and
+  // the end message, the window back to its prompt.
+  void ConvertFile(const std::string& path);
 
   // How many output bytes a writer makes before it hands them to the file:
   // small enough that a piece stays in the processor's cache between being

@@ -10,6 +10,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/screen.h"
 
 namespace vcl::backend {
 
@@ -24,6 +25,16 @@ void DestroyFormWindow(TForm& form);
 // caption) has changed; the backend shows the new state.
 void ControlChanged(TControl& control);
 void FormChanged(TForm& form);
+
+// The control, enabled, takes the keyboard focus.
+void FocusControl(TControl& control);
+
+// The form's window closes (the shared code has asked OnCloseQuery and
+// waited for the running handlers); for the main form RunMessageLoop ends.
+void CloseFormWindow(TForm& form);
+
+// The pointer over all of the program's windows, crDefault or crHourGlass.
+void CursorChanged(TCursor cursor);
 
 // Runs until the main form's window is closed.
 void RunMessageLoop(TForm& mainForm);

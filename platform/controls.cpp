@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/application.h"
 #include "platform/backend.h"
 
 namespace vcl {
@@ -27,8 +28,13 @@ void TControl::Changed() {
   if (Parent.NativeHandle != nullptr) backend::ControlChanged(*this);
 }
 
+void TControl::SetFocus() {
+  if (!Enabled) throw Exception("cannot focus a disabled control: " + Name);
+  if (Parent.NativeHandle != nullptr) backend::FocusControl(*this);
+}
+
 void TButton::Click() {
-  if (Enabled && OnClick) OnClick(this);
+  if (Enabled && OnClick) Parent.RunHandler([this] { OnClick(this); });
 }
 
 TProgressBar::TProgressBar(TForm& parent, const ControlLayout& layout)
@@ -60,6 +66,36 @@ TForm::TForm(TComponent* AOwner)
 
 TForm::~TForm() {
   if (NativeHandle != nullptr) backend::DestroyFormWindow(*this);
+}
+
+void TForm::Close() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return;
+  if (handlersRunning_ > 0) {
+    closePending_ = true;
+  } else if (NativeHandle != nullptr) {
+    backend::CloseFormWindow(*this);
+  }
+}
+
+void TForm::DropFiles(const std::vector<std::string>& FileNames) {
+  if (FileNames.empty() || !OnDropFiles) return;
+  RunHandler([&] { OnDropFiles(this, FileNames); });
+}
+
+void TForm::RunHandler(const std::function<void()>& handler) {
+  ++handlersRunning_;
+  struct Done {
+    TForm& form;
+    ~Done() {
+      if (--form.handlersRunning_ == 0 && form.closePending_ && form.NativeHandle != nullptr) {
+        form.closePending_ = false;
+        backend::CloseFormWindow(form);
+      }
+    }
+  } done{*this};
+  handler();
 }
 
 void TForm::LoadLayout(const FormLayout& layout) {

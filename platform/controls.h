@@ -16,6 +16,10 @@ class TObject {
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+// Asked before a form closes; setting CanClose to false keeps it open.
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+// Files the user dropped on a form, as full paths, in the order given.
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& FileNames)>;
 
 class TComponent : public TObject {
  public:
@@ -36,6 +40,10 @@ class TControl : public TComponent {
   const ControlLayout Layout;
   Property<std::string> Caption;
   Property<bool> Enabled;
+
+  // Gives the control the keyboard focus. A disabled control cannot take
+  // it: that raises an Exception, as in the class library.
+  void SetFocus();
 
   // Owned by the backend; shared code never looks inside.
   void* NativeHandle = nullptr;
@@ -91,10 +99,30 @@ class TForm : public TComponent {
   const FormLayout& Layout() const { return layout_; }
   Property<std::string> Caption;
 
+  TCloseQueryEvent OnCloseQuery;
+  // Set before the window is created: only then does it take drops.
+  TDropFilesEvent OnDropFiles;
+
+  // Closes the form, as its close box does, unless OnCloseQuery refuses. A
+  // handler of the form's (a button's click, a drop) may be running, with
+  // events processed in between: the window then closes once it has
+  // returned, so that no handler outlives its window.
+  void Close();
+
+  // Files dropped on the window, delivered by the backend; nothing happens
+  // for an empty list or without OnDropFiles.
+  void DropFiles(const std::vector<std::string>& FileNames);
+
+  // Runs one of the form's handlers, keeping a close asked for meanwhile
+  // until it has returned.
+  void RunHandler(const std::function<void()>& handler);
+
   // Owned by the backend; shared code never looks inside.
   void* NativeHandle = nullptr;
 
  private:
+  int handlersRunning_ = 0;
+  bool closePending_ = false;
   FormLayout layout_;
   std::vector<std::unique_ptr<TControl>> controls_;
 };

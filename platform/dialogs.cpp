@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/backend.h"
+#include "platform/os.h"
 #include "platform/trace.h"
 
 namespace vcl {
@@ -33,7 +34,9 @@ bool TOpenDialog::Execute() {
   // FilterIndex is one-based; out of range it falls back to the first choice.
   const bool inRange = FilterIndex >= 1 && static_cast<std::size_t>(FilterIndex) <= request.Filters.size();
   request.SelectedFilter = inRange ? static_cast<std::size_t>(FilterIndex - 1) : 0;
-  request.InitialDir = InitialDir;
+  // A folder that is not there (an install folder the game no longer has)
+  // opens the dialog at its default, as if none had been given.
+  request.InitialDir = os::IsFolder(InitialDir) ? InitialDir : std::string();
   request.HideReadOnly = Options.count(ofHideReadOnly) != 0;
   request.PathMustExist = Options.count(ofPathMustExist) != 0;
   request.FileMustExist = Options.count(ofFileMustExist) != 0;
@@ -42,6 +45,9 @@ bool TOpenDialog::Execute() {
   trace::Write("dialog", request.InitialDir);
   std::string chosen;
   if (!backend::ExecuteOpenDialog(request, chosen)) return false;
+  // Whatever a system's dialog lets through, the program is only ever
+  // handed an existing regular file when it asks for one that exists.
+  if (request.FileMustExist && !os::IsRegularFile(chosen)) return false;
   FileName = chosen;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <FL/Enumerations.H>
 
+#include <functional>
 #include <string>
 
 #include "platform/form_layout.h"
@@ -31,5 +32,17 @@ void UseAsDefaultFace(const FontLayout& font);
 
 // The main form's window, once it is shown: dialogs centre on it.
 Fl_Window* MainWindow();
+
+// The window's title, readable by the window manager whatever its locale.
+void SetWindowTitle(Fl_Window& window, const std::string& title);
+
+// Shows a dialog through `show`, which maps it and returns its window, as a
+// dialog of `owner` for the window manager from its first appearance: kept
+// in front of it, minimised with it, without minimise and maximise buttons,
+// with `title` as its caption.
+void ShowDialog(const std::function<Fl_Window&()>& show, Fl_Window* owner, const std::string& title);
+
+// The program's icon, for every window it shows.
+void SetDefaultIcon();
 
 }  // namespace vcl::fltk

@@ -1,9 +1,8 @@
-// The open-file dialog, the message box and the beep on the Linux desktop.
+// The message box and the beep on the Linux desktop.
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
-#include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
@@ -20,50 +19,6 @@ using namespace vcl::fltk;
 
 namespace {
 
-// A pattern as the choosers match it. "*.*" matches every name on Windows,
-// with or without a dot; several patterns of one choice become "{a,b}".
-std::string FltkPattern(const std::string& patterns) {
-  std::string joined;
-  std::size_t start = 0;
-  int count = 0;
-  for (;;) {
-    const std::size_t end = patterns.find(';', start);
-    std::string pattern = patterns.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (pattern == "*.*") pattern = "*";
-    joined += (count++ > 0 ? "," : "") + pattern;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return count > 1 ? "{" + joined + "}" : joined;
-}
-
-// FLTK's own chooser shows each choice as "description (pattern)" and takes
-// the pattern from the first parenthesis on, so the description's own
-// parentheses become full-width ones.
-std::string FltkDescription(const std::string& description) {
-  std::string text;
-  for (char c : description) {
-    if (c == '(') {
-      text += "（";
-    } else if (c == ')') {
-      text += "）";
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
-// "description\tpattern" per choice, one per line.
-std::string FltkFilter(const std::vector<FileFilter>& filters) {
-  std::string text;
-  for (const FileFilter& filter : filters) {
-    if (!text.empty()) text += '\n';
-    text += FltkDescription(filter.Description) + '\t' + FltkPattern(filter.Pattern);
-  }
-  return text;
-}
-
 // Sizes of the message box at the design's resolution, close to those of
 // the desktop the program was made for.
 constexpr int kBoxMargin = 20;
@@ -71,6 +26,9 @@ constexpr int kBoxMinTextWidth = 200;
 constexpr int kOkWidth = 94;
 constexpr int kOkHeight = 29;
 constexpr int kBoxTextSize = 15;
+// Room a window manager's title bar takes beside the caption: its buttons
+// and margins.
+constexpr int kCaptionFrame = 140;
 
 void CloseBox(Fl_Widget* widget, void*) {
   Fl_Window* window = widget->as_window() != nullptr ? widget->as_window() : widget->window();
@@ -78,20 +36,6 @@ void CloseBox(Fl_Widget* widget, void*) {
 }
 
 }  // namespace
-
-bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) {
-  // BROWSE_FILE picks one existing file in both of FLTK's choosers (its own
-  // and GTK's), which is what PathMustExist and FileMustExist ask; neither
-  // has a read-only box to hide, and both can be resized.
-  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-  const std::string filter = FltkFilter(request.Filters);
-  chooser.filter(filter.c_str());
-  chooser.filter_value(static_cast<int>(request.SelectedFilter));
-  if (!request.InitialDir.empty()) chooser.directory(request.InitialDir.c_str());
-  if (chooser.show() != 0 || chooser.filename() == nullptr || *chooser.filename() == '\0') return false;
-  fileName = chooser.filename();
-  return true;
-}
 
 void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text) {
   const int margin = Scale(kBoxMargin);
@@ -106,7 +50,11 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
   fl_measure(text.c_str(), textW, textH, 0);
   textW = std::max(textW, Scale(kBoxMinTextWidth));
 
-  const int w = std::max(textW, okW) + 2 * margin;
+  // The box is wide enough for its caption in the title bar as well, which
+  // window managers draw in a larger, bold face.
+  const int captionW = static_cast<int>(fl_width(caption.c_str()) * 1.25) + Scale(kCaptionFrame);
+  const int w = std::max({textW + 2 * margin, okW + 2 * margin, captionW});
+  textW = w - 2 * margin;
   const int h = margin + textH + margin + okH + margin;
   Fl_Window window(w, h);
   window.copy_label(caption.c_str());
@@ -133,7 +81,12 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
   } else {
     window.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
   }
-  window.show();
+  ShowDialog(
+      [&]() -> Fl_Window& {
+        window.show();
+        return window;
+      },
+      owner, caption);
   ok.take_focus();
   while (window.shown()) Fl::wait();
 }

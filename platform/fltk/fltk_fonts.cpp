@@ -6,10 +6,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/fltk/fltk_backend.h"
 
 namespace vcl::fltk {
@@ -73,10 +75,24 @@ std::string JapaneseStandIn(const std::string& face) {
   return proportional.empty() ? any : proportional;
 }
 
+// Without any font that covers Japanese every text is boxes; the user is
+// told once why, and what to install.
+void ReportNoJapaneseFont() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  const std::string& exe = Application->ExeName;
+  std::fprintf(stderr,
+               "%s: no Japanese font is installed, so the window's texts show as boxes; "
+               "install one, such as Debian's package fonts-ipafont-gothic\n",
+               exe.substr(exe.find_last_of('/') + 1).c_str());
+}
+
 std::string FamilyFor(const std::string& face) {
   if (FamilyInstalled(face)) return face;
   if (FamilyInstalled(kPreferredStandIn)) return kPreferredStandIn;
   const std::string standIn = JapaneseStandIn(face);
+  if (standIn.empty()) ReportNoJapaneseFont();
   return standIn.empty() ? face : standIn;
 }
 

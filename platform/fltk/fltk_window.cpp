@@ -11,6 +11,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,45 +58,113 @@ Fl_Color ColorOf(SystemColor color) {
   return color == SystemColor::BtnFace ? FL_BACKGROUND_COLOR : FL_FOREGROUND_COLOR;
 }
 
+// Paths of the files in a drop: FLTK hands over the text the source gave,
+// a URI list ("file:///a%20b", one a line) from file managers, or plain
+// paths from some others.
+std::vector<std::string> DroppedPaths(const std::string& text) {
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line.compare(0, 7, "file://") == 0) {
+      const std::size_t slash = line.find('/', 7);  // after an optional host name
+      if (slash == std::string::npos) continue;
+      std::string path;
+      for (std::size_t i = slash; i < line.size(); ++i) {
+        if (line[i] == '%' && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+          path += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          path += line[i];
+        }
+      }
+      paths.push_back(path);
+    } else if (line[0] == '/') {
+      paths.push_back(line);
+    }
+  }
+  return paths;
+}
+
 class FormWindow : public Fl_Double_Window {
  public:
-  FormWindow(int w, int h) : Fl_Double_Window(w, h) {
+  FormWindow(TForm& form, int w, int h) : Fl_Double_Window(w, h), form_(form) {
     callback(&FormWindow::CloseRequested);
   }
 
-  // A button's handler may run for long (a whole conversion, with events
-  // processed in between). A close asked for meanwhile is kept until it has
-  // returned, so no handler outlives its window.
-  void RunHandler(TButton& button) {
-    ++handlersRunning_;
-    struct Done {
-      FormWindow& window;
-      ~Done() {
-        if (--window.handlersRunning_ == 0 && window.closePending_) window.hide();
-      }
-    } done{*this};
-    button.Click();
+  int handle(int event) override {
+    switch (event) {
+      case FL_DND_ENTER:
+      case FL_DND_DRAG:
+        // The whole window takes the drop, whatever control lies under the
+        // pointer: FLTK hands the release to the widget it last saw there.
+        if (form_.OnDropFiles) {
+          Fl::belowmouse(this);
+          return 1;
+        }
+        break;
+      case FL_DND_LEAVE:
+      case FL_DND_RELEASE:
+        if (form_.OnDropFiles) return 1;
+        break;
+      case FL_PASTE:
+        if (form_.OnDropFiles) {
+          // The source waits for the drop to be taken, so the conversion it
+          // starts runs from the event loop, after this event.
+          dropped_ = DroppedPaths(std::string(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
+          Fl::add_timeout(0.0, &FormWindow::DeliverDrop, this);
+          return 1;
+        }
+        break;
+      default:
+        break;
+    }
+    return Fl_Double_Window::handle(event);
   }
+
+  ~FormWindow() override { Fl::remove_timeout(&FormWindow::DeliverDrop, this); }
 
  private:
   static void CloseRequested(Fl_Widget* widget, void*) {
-    auto* window = static_cast<FormWindow*>(widget);
     // Escape closes dialogs, not this window.
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-    if (window->handlersRunning_ > 0) {
-      window->closePending_ = true;
-      return;
-    }
-    window->hide();
+    static_cast<FormWindow*>(widget)->form_.Close();
   }
 
-  int handlersRunning_ = 0;
-  bool closePending_ = false;
+  static void DeliverDrop(void* data) {
+    auto* window = static_cast<FormWindow*>(data);
+    const std::vector<std::string> paths = std::move(window->dropped_);
+    window->form_.DropFiles(paths);
+  }
+
+  TForm& form_;
+  std::vector<std::string> dropped_;
 };
 
-void ButtonPressed(Fl_Widget* widget, void* control) {
-  static_cast<FormWindow*>(widget->window())->RunHandler(*static_cast<TButton*>(control));
-}
+// Enter presses the focused button, as Space does and as it does on the
+// desktop the program was made for.
+class FormButton : public Fl_Button {
+ public:
+  FormButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && Fl::focus() == this &&
+        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+        (Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META)) == 0) {
+      do_callback();
+      return 1;
+    }
+    return Fl_Button::handle(event);
+  }
+};
+
+void ButtonPressed(Fl_Widget*, void* control) { static_cast<TButton*>(control)->Click(); }
 
 Fl_Widget* MakeWidget(TControl& control) {
   const ControlLayout& layout = control.Layout;
@@ -111,7 +180,7 @@ Fl_Widget* MakeWidget(TControl& control) {
       break;
     }
     case ControlKind::Button: {
-      auto* button = new Fl_Button(x, y, w, h);
+      auto* button = new FormButton(x, y, w, h);
       button->callback(&ButtonPressed, &control);
       widget = button;
       break;
@@ -204,7 +273,7 @@ void CreateFormWindow(TForm& form) {
   const int h = Scale(layout.Height - 2 * kDesignFrame - kDesignCaption);
   UseAsDefaultFace(layout.Font);
 
-  auto* window = new FormWindow(w, h);
+  auto* window = new FormWindow(form, w, h);
   window->color(ColorOf(layout.Color));
   window->copy_label(form.Caption.get().c_str());
   // FLTK moves the focus in the order of a window's children.
@@ -219,7 +288,9 @@ void CreateFormWindow(TForm& form) {
 
   form.NativeHandle = window;
   mainWindow = window;
+  SetDefaultIcon();
   window->show();
+  SetWindowTitle(*window, form.Caption);
 }
 
 void DestroyFormWindow(TForm& form) {
@@ -233,7 +304,24 @@ void DestroyFormWindow(TForm& form) {
 void ControlChanged(TControl& control) { ShowState(control); }
 
 void FormChanged(TForm& form) {
-  if (auto* window = static_cast<Fl_Window*>(form.NativeHandle)) window->copy_label(form.Caption.get().c_str());
+  if (auto* window = static_cast<Fl_Window*>(form.NativeHandle)) {
+    window->copy_label(form.Caption.get().c_str());
+    SetWindowTitle(*window, form.Caption);
+  }
+}
+
+void FocusControl(TControl& control) {
+  if (auto* widget = static_cast<Fl_Widget*>(control.NativeHandle)) widget->take_focus();
+}
+
+void CloseFormWindow(TForm& form) {
+  if (auto* window = static_cast<Fl_Window*>(form.NativeHandle)) window->hide();
+}
+
+void CursorChanged(TCursor cursor) {
+  if (mainWindow == nullptr) return;
+  mainWindow->cursor(cursor == crHourGlass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+  Fl::flush();
 }
 
 void RunMessageLoop(TForm& mainForm) {

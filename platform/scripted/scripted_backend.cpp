@@ -76,6 +76,9 @@ void DestroyFormWindow(TForm& form) {
 
 void ControlChanged(TControl&) {}
 void FormChanged(TForm&) {}
+void FocusControl(TControl&) {}
+void CloseFormWindow(TForm&) {}
+void CursorChanged(TCursor) {}
 
 void RunMessageLoop(TForm&) { ClickButton(Script().mainForm, kStartCaption); }
 

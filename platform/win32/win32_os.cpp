@@ -18,6 +18,25 @@ std::string ExecutablePath() {
   }
 }
 
+namespace {
+
+DWORD AttributesOf(const std::string& path) {
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(win32::Widen(path).c_str());
+}
+
+}  // namespace
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 CharacterDecoding DecodeShiftJisCharacter(const unsigned char* bytes, std::size_t length, std::string& utf8) {
   // Code page 932's single-byte characters are ASCII and the half-width
   // katakana; Windows maps the unused bytes 0x80, 0xA0 and 0xFD-0xFF to

@@ -10,6 +10,7 @@
 #include "platform/win32/win32_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 namespace vcl::backend {
 
@@ -34,6 +35,7 @@ struct BackendState {
   // Set once the main window has been closed; the message loop then ends
   // as soon as the program is back in it.
   bool quitRequested = false;
+  bool busy = false;  // the pointer is the hourglass over the program's windows
 };
 
 BackendState& State() {
@@ -54,14 +56,44 @@ int ColorIndexOf(SystemColor color) {
   return color == SystemColor::BtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
 }
 
+int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool FaceInstalled(const std::wstring& face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = SHIFTJIS_CHARSET;
+  lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// The designer's face where the system has it; else the proportional
+// Japanese faces that Windows ships, in the order of its versions, so the
+// texts keep the widths they were laid out for. A fixed-width face that the
+// system would pick by itself runs past the labels.
+std::wstring FaceFor(const std::string& designFace) {
+  const std::wstring faces[] = {win32::Widen(designFace), L"MS PGothic", L"MS UI Gothic", L"Meiryo UI",
+                                L"Yu Gothic UI"};
+  for (const std::wstring& face : faces) {
+    if (FaceInstalled(face)) return face;
+  }
+  return faces[0];
+}
+
 HFONT MakeFont(const FontLayout& font, int dpi) {
   // The program's texts are Japanese: the font must carry Shift-JIS's
-  // characters, whichever face stands in for the named one.
+  // characters, whichever face stands in for the named one, and be
+  // proportional, as the named one is.
   // A negative height is the character height in design pixels; it scales
   // with the screen like every other size of the layout.
   return CreateFontW(Scale(font.Height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     win32::Widen(font.Name).c_str());
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                     FaceFor(font.Name).c_str());
 }
 
 FormWindow* WindowOf(HWND handle) {
@@ -100,6 +132,8 @@ void ShowProgress(const TProgressBar& bar) {
 
 // Focus must not stay on a control that has just been disabled, or the
 // keyboard would do nothing until the user clicks somewhere.
+// Called once the control is disabled, so that it is never handed the
+// focus back; with no other control enabled the form itself keeps it.
 void MoveFocusFrom(HWND disabled) {
   if (GetFocus() != disabled) return;
   HWND form = GetParent(disabled);
@@ -140,7 +174,27 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
       if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target)) {
         target = GetNextDlgTabItem(handle, nullptr, FALSE);
       }
-      if (target != nullptr) SetFocus(target);
+      if (target != nullptr && IsWindowEnabled(target)) SetFocus(target);
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (State().busy && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_DROPFILES: {
+      HDROP drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> paths;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        paths.push_back(win32::Narrow(path.c_str(), length));
+      }
+      DragFinish(drop);
+      if (window != nullptr) window->form->DropFiles(paths);
       return 0;
     }
     case DM_GETDEFID: {
@@ -154,10 +208,10 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_CLOSE:
-      // The main window ends the program once its handlers have returned;
-      // a conversion that is running goes on to its end message first.
-      if (State().main != nullptr && State().main->handle == handle) {
-        PostQuitMessage(0);
+      // The form decides (OnCloseQuery) and closes once its handlers have
+      // returned.
+      if (window != nullptr) {
+        window->form->Close();
         return 0;
       }
       break;
@@ -172,7 +226,8 @@ void RegisterFormClass() {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = FormProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The executable's icon, resource 1 of portemina-conv.rc.
+  windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kFormClass;
   RegisterClassExW(&windowClass);
@@ -267,6 +322,7 @@ void CreateFormWindow(TForm& form) {
     if (auto* bar = dynamic_cast<TProgressBar*>(control)) ShowProgress(*bar);
   }
 
+  if (form.OnDropFiles) DragAcceptFiles(window->handle, TRUE);
   ShowWindow(window->handle, SW_SHOWDEFAULT);
   UpdateWindow(window->handle);
 }
@@ -292,8 +348,31 @@ void ControlChanged(TControl& control) {
     if (control.Layout.Kind == ControlKind::Label) FitLabel(handle);
   }
   const bool enabled = control.Enabled;
-  if (!enabled) MoveFocusFrom(handle);
   EnableWindow(handle, enabled ? TRUE : FALSE);
+  if (!enabled) MoveFocusFrom(handle);
+}
+
+void FocusControl(TControl& control) {
+  HWND handle = HandleOf(control);
+  if (handle == nullptr) return;
+  if (auto* window = WindowOf(GetParent(handle))) window->lastFocus = handle;
+  SetFocus(handle);
+}
+
+void CloseFormWindow(TForm& form) {
+  auto* window = static_cast<FormWindow*>(form.NativeHandle);
+  if (window == nullptr || State().main != window) return;
+  State().quitRequested = true;
+  PostQuitMessage(0);
+}
+
+void CursorChanged(TCursor cursor) {
+  State().busy = cursor == crHourGlass;
+  POINT pointer;
+  GetCursorPos(&pointer);
+  // The pointer changes at once if it is over the window, not at its next
+  // move.
+  SetCursorPos(pointer.x, pointer.y);
 }
 
 void FormChanged(TForm& form) {

@@ -148,6 +148,21 @@ class Session:
 
     def gone(self, what, window):
         wait_for(what + " to close", lambda: window not in self.windows())
+        self.settled()
+
+    def settled(self):
+        """Waits until the tool waits for events again: a window that has
+        gone from the screen may be the tool's own doing a moment before it
+        is back in its event loop, with its buttons enabled again."""
+        def sleeping():
+            with open("/proc/%d/stat" % self.process.pid) as stat:
+                return stat.read().rpartition(")")[2].split()[0] == "S"
+        streak = [0]
+
+        def steady():
+            streak[0] = streak[0] + 1 if sleeping() else 0
+            return streak[0] >= 5
+        wait_for("the tool to wait for events", steady)
 
     def geometry(self, window):
         values = {}
@@ -203,6 +218,7 @@ class Session:
     def pick(self, chooser, name):
         self.type_into(chooser, name)
         self.key(chooser, "Return")
+        wait_for("the open dialog to close", lambda: chooser not in self.windows())
 
     def while_held(self, action):
         """Runs action with the tool held still, once it has written its
@@ -223,6 +239,10 @@ class Session:
     def request_close(self):
         """Asks the main window to close, as its close box would."""
         self.x(os.path.join(self.args.bin_dir, "portemina_close_window"), self.main)
+
+    def drop(self, *paths):
+        """Drops files on the main window, as a file manager does."""
+        self.x(os.path.join(self.args.bin_dir, "portemina_xdnd_drop"), self.main, *paths)
 
     def close(self):
         """Closes the main window; the tool's exit status."""
@@ -262,6 +282,14 @@ def fixture(args, folder, many_count=0, expected=None):
         os.makedirs(expected)
         command.append(expected)
     subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
+
+
+def kinds_names(args, work):
+    """The names of the files kinds.dat comes out as, sorted."""
+    expected = os.path.join(work, "kinds-expected")
+    if not os.path.isdir(expected):
+        fixture(args, os.path.join(work, "kinds-archive"), expected=expected)
+    return sorted(os.listdir(expected))
 
 
 def same_bytes(a, b):
@@ -352,8 +380,9 @@ def stop_during_conversion(args, work, display):
 
 
 def close_during_conversion(args, work, display):
-    """Closing the window while a conversion runs lets it end first: every
-    entry is written, the end message is shown, then the tool ends."""
+    """Closing the window while a conversion runs acts as 中止: the entries
+    before the close are written whole, the stop message is shown, then
+    the window closes by itself."""
     count = 3000
     fixture(args, work, count)
     session = Session(args, work, display)
@@ -361,12 +390,95 @@ def close_during_conversion(args, work, display):
         session.pick(session.open_chooser(), "many.dat")
         session.while_held(session.request_close)
         box = session.end_message()
-        expect(session.main in session.windows(), "the window closed before its conversion ended")
-        expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace()[-3:])
+        expect(session.main in session.windows(), "the window closed before its end message")
+        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
+               "trace: %r" % session.trace()[-3:])
         session.key(box, "Return")
         expect(session.exit_status() == 0, "the exit status is not 0")
-        expect(len(session.outputs()) == count, "%d of %d entries written" % (len(session.outputs()), count))
-        expect(session.trace()[-1] == "progress: %d/%d" % (count, count), "the progress bar: " + session.trace()[-1])
+        written = session.outputs()
+        expect(0 < len(written) < count, "%d of %d entries written" % (len(written), count))
+        expect(session.trace()[-1] == "progress: %d/%d" % (len(written), count),
+               "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+def keyboard_only(args, work, display):
+    """Keyboard only: Space opens the dialog, Escape cancels it and Space
+    opens it again; Enter presses the focused button; select all in the
+    name field, type a bare name and Return; Return on the end message;
+    Enter converts again."""
+    fixture(args, work)
+    session = Session(args, work, display)
+    try:
+        for attempt, key in enumerate(("space", "space", "Return"), start=1):
+            session.key(session.main, key)
+            chooser = session.new_window("the open dialog after %s" % key)
+            expect(session.trace() == ["dialog: "] * attempt, "trace: %r" % session.trace())
+            if attempt < 3:
+                session.key(chooser, "Escape")
+                session.gone("the cancelled dialog", chooser)
+        session.key(chooser, "ctrl+a")
+        session.type_into(chooser, "kinds.dat")
+        session.screenshot("typed-name", chooser)
+        session.key(chooser, "Return")
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+        session.key(session.main, "Return")
+        chooser = session.new_window("the open dialog after the end message")
+        session.key(chooser, "Escape")
+        expect(session.trace().count("dialog: ") == 4, "trace: %r" % session.trace())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def double_click(args, work, display):
+    """A double click on 変換 opens the dialog; the second click, landing in
+    its list under the pointer, does not act in it. The folder holds enough
+    archives to fill the list, so whatever lies under the pointer would be
+    picked and converted by a click taken as the second half of a double
+    click."""
+    fixture(args, work)
+    for i in range(60):
+        shutil.copy2(os.path.join(work, "kinds.dat"), os.path.join(work, "k%02d.dat" % i))
+    session = Session(args, work, display)
+    try:
+        session.click(START_BUTTON)
+        chooser = session.new_window("the open dialog")
+        # At once, within the double click time, at the same place.
+        session.x("xdotool", "click", "1")
+        session.settled()
+        expect(session.trace() == ["dialog: "], "trace: %r" % session.trace())
+        expect(chooser in session.windows(), "the second click acted in the dialog: it closed (or closed and opened again)")
+        session.screenshot("double-click", chooser)
+        session.key(chooser, "Escape")
+        session.gone("the cancelled dialog", chooser)
+        expect(session.outputs() == [], "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def missing_install_folder(args, work, display):
+    """An install folder that is not there opens the dialog at its default."""
+    prefix = os.path.join(work, "wine")
+    os.makedirs(os.path.join(prefix, "drive_c"))
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    with open(os.path.join(prefix, "user.reg"), "w", encoding="ascii") as reg:
+        reg.write(USER_REG)
+    fixture(args, work)
+    session = Session(args, work, display, wine_prefix=prefix)
+    try:
+        session.pick(session.open_chooser(), "kinds.dat")
+        expect(session.trace()[0] == "dialog: ", "trace: %r" % session.trace())
+        box = session.end_message()
+        session.key(box, "Return")
+        expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
     finally:
         session.end()
 
@@ -388,8 +500,73 @@ def cancel_dialog(args, work, display):
         session.end()
 
 
+def drop_converts(args, work, display):
+    """An archive dropped on the idle window is converted as one chosen in
+    the dialog: no dialog, the same end steps, the output next to the binary."""
+    fixture(args, work)
+    session = Session(args, work, display)
+    try:
+        # The pointer was last over 変換, as after a cancelled dialog.
+        chooser = session.open_chooser()
+        session.key(chooser, "Escape")
+        session.gone("the cancelled dialog", chooser)
+        session.drop(os.path.join(work, "kinds.dat"))
+        box = session.end_message()
+        expect(session.trace() == ["dialog: ", "beep: exclamation", "message: 変換終了しました。"],
+               "trace: %r" % session.trace())
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+        # 変換 has the keyboard again.
+        session.key(session.main, "space")
+        session.key(session.new_window("the open dialog after a drop"), "Escape")
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def drop_during_conversion(args, work, display):
+    """A drop while a conversion runs is ignored."""
+    count = 3000
+    fixture(args, work, count)
+    session = Session(args, work, display)
+    try:
+        session.pick(session.open_chooser(), "many.dat")
+        dropper = session.while_held(lambda: subprocess.Popen(
+            [os.path.join(args.bin_dir, "portemina_xdnd_drop"), session.main, os.path.join(work, "kinds.dat")],
+            env=session.env, stdin=subprocess.DEVNULL))
+        expect(dropper.wait(WAIT_LIMIT) == 0, "the drop was not taken")
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == ["m%05d.bin" % i for i in range(count)], "written: %d files" % len(session.outputs()))
+        expect(session.trace() == ["dialog: ", "beep: exclamation", "message: 変換終了しました。"],
+               "trace: %r" % session.trace())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
+def drop_several_files(args, work, display):
+    """Of several files dropped at once, the first is converted."""
+    fixture(args, work, 5)
+    session = Session(args, work, display)
+    try:
+        session.drop(os.path.join(work, "many.dat"), os.path.join(work, "kinds.dat"))
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == ["m%05d.bin" % i for i in range(5)], "written: %r" % session.outputs())
+        expect(session.trace().count("message: 変換終了しました。") == 1, "trace: %r" % session.trace())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
 CASES = {case.__name__: case for case in
-         (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog)}
+         (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
+          keyboard_only, double_click, missing_install_folder, drop_converts,
+          drop_during_conversion, drop_several_files)}
 
 
 def main():

@@ -148,13 +148,18 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
   }
 }
 
-TEST(DamagedArchive, AnArchiveThatCannotBeOpened) {
-  ToolFolder tool;
-  const std::string missing = tool.Scratch() + "/missing.dat";
-  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", missing}});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.lines, Expected({kOpenError + missing, kFinished}, true, "0/0", ""));
-  EXPECT_TRUE(tool.OutputFiles().empty());
+// The open dialog hands the program only an existing regular file: a
+// missing file or a folder typed into it is no choice, as a cancel.
+TEST(DamagedArchive, AChoiceThatIsNoFileIsNotConverted) {
+  for (const char* name : {"missing.dat", "folder.dat"}) {
+    SCOPED_TRACE(name);
+    ToolFolder tool;
+    fs::create_directory(tool.Scratch() + "/folder.dat");
+    const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", tool.Scratch() + "/" + name}});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", "progress: 0/100"}));
+    EXPECT_TRUE(tool.OutputFiles().empty());
+  }
 }
 
 TEST(DamagedArchive, NamesThatWouldLeaveTheFolderEndTheProcess) {

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/Unit1.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/conversion_sandbox.h"
 #include "tests/support/expected_wave.h"
 #include "tests/support/tool_folder.h"
 
@@ -139,12 +141,18 @@ TEST(HostileSystem, AnArchiveThatIsNoRegularFileIsNeverRead) {
   const std::string folder = tool.Scratch() + "/folder.dat";
   fs::create_directory(folder);
   // A FIFO without a writer would block an open for reading for ever.
+  sandbox::ConversionSandbox box;
   for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
+    // Picked in the open dialog, it is no choice: nothing is converted.
     const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", path}});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + path, kBeep, kFinished, "progress: 0/0"}));
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", "progress: 0/100"}));
     EXPECT_TRUE(tool.OutputFiles().empty());
+    // Reaching the conversion another way (a drop), it is not opened.
+    const sandbox::Outcome outcome = box.Run([&](TForm1& form) { form.ConvertArchive(path); });
+    EXPECT_EQ(outcome.messages, (std::vector<std::string>{"ファイルオープンエラー！\n" + path}));
+    EXPECT_TRUE(outcome.files.empty());
   }
 }
 

@@ -337,3 +337,56 @@ TEST(WindowConversion, AnEntryOfTwoGibibytesIsWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the window while a conversion runs is a press of 中止: the stop
+// message comes, and after it the tool ends by itself.
+TEST(WindowConversion, ClosingDuringAConversionStopsIt) {
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  constexpr int kEntries = 400;
+  ArchiveBuilder builder;
+  for (int i = 0; i < kEntries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "E%03d.BIN", i);
+    builder.Add(name, Bytes(64 * 1024, static_cast<std::uint8_t>(i)));
+  }
+  Write(archiveFolder.Path() / L"many.dat", builder.Build());
+
+  ToolWindow tool(toolFolder.Path());
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"many.dat").wstring());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (tool.ProgressPosition() < 1 && std::chrono::steady_clock::now() < deadline) {
+  }
+  PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+  HWND box = tool.WaitForMessageBox();
+  EXPECT_EQ(ToolWindow::MessageText(box), kStopped);
+  EXPECT_TRUE(IsWindow(tool.Main()));
+  const int done = tool.ProgressPosition();
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(tool.WaitForExit(), 0);
+  EXPECT_LT(done, kEntries);
+  EXPECT_EQ(OutputFiles(toolFolder.Path()).size(), static_cast<std::size_t>(done));
+}
+
+// An install folder that is not there: the dialog opens at its default,
+// the tool's working folder, where a bare name is found.
+TEST(WindowConversion, AMissingInstallFolderOpensTheDefault) {
+  TempFolder toolFolder("tool");
+  const fs::path archive = fs::temp_directory_path() / L"portemina-default-folder.dat";
+  Write(archive, ArchiveBuilder().Add("DEFAULT.TXT", ToBytes("from the default folder")).Build());
+  Reg(L"add HKCU\\Software\\HALVOS\\PORTEMI /v InstallFolder /t REG_SZ /d \"C:\\no\\such\\folder\" /f");
+
+  ToolWindow tool(toolFolder.Path());
+  HWND box = Convert(tool, archive.filename().wstring());
+  EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(Read(toolFolder.Path() / L"DEFAULT.TXT"), ToBytes("from the default folder"));
+  EXPECT_EQ(tool.Close(), 0);
+  Reg(L"delete HKCU\\Software\\HALVOS /f");
+  fs::remove(archive);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+// The screen object of the class library: what the program sets for all of
+// its windows at once. Here that is the mouse pointer's shape.
+
+#include "platform/property.h"
+
+namespace vcl {
+
+// The pointer shapes the program asks for, with the class library's values.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crHourGlass = -11;
+
+class TScreen {
+ public:
+  TScreen();
+
+  // The pointer over every window of the program: crHourGlass while it is
+  // busy, crDefault (each control's own) otherwise. Any other value shows
+  // as crDefault.
+  Property<TCursor> Cursor;
+};
+
+extern TScreen* Screen;
+
+}  // namespace vcl

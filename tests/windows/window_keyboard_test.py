@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""The Windows executable under Wine driven from outside, as a person does:
+keys pressed with xdotool and files dropped with the tests' XDND sender,
+which Wine turns into WM_DROPFILES. run-tests starts it with a window
+manager running and Wine's windows managed and decorated, the way a desktop
+runs them: without one, Wine drops the program's activation whenever a
+dialog closes and no key reaches it.
+
+What the tool did is seen from outside: which of its windows are up (the
+open dialog, the end message, whose caption is the executable's name) and
+the files in its folder. The archives are built here, one stored entry each.
+
+Usage: window_keyboard_test.py TOOL_EXE XDND_DROP SCREENSHOTS_DIR
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT_LIMIT = 60.0  # seconds; only a guard against a hang, never a measure
+MAIN_TITLE = "「ポルテミナ」変換プログラム"
+MESSAGE_TITLE = "portemina-conv"
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate):
+    deadline = time.monotonic() + WAIT_LIMIT
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("gave up waiting for " + what)
+
+
+def archive(entries):
+    """An archive of stored entries: header, the entries, then the index."""
+    data = b"".join(content for _, content in entries)
+    index = b"".join(name.encode("ascii").ljust(12, b"\0") + struct.pack("<I", len(content))
+                     for name, content in entries)
+    return b"HVS0" + struct.pack("<IHIH", 0x12345678, len(entries), 16 + len(data), 0xABCD) + data + index
+
+
+def x(*command):
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failure(" ".join(command) + " failed: " + result.stderr.strip())
+    return result.stdout
+
+
+class Tool:
+    def __init__(self, exe, work):
+        self.bin = os.path.join(work, "tool")
+        os.makedirs(self.bin)
+        shutil.copy2(exe, self.bin)
+        self.process = subprocess.Popen(["wine", os.path.basename(exe)], cwd=self.bin, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.main = wait_for("the main window", lambda: self.window(MAIN_TITLE))
+        wait_for("the main window to be active", lambda: self.active() == self.main)
+
+    def windows(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "portemina-conv"],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        return {w: x("xdotool", "getwindowname", w).strip() for w in result.stdout.split()}
+
+    def window(self, title):
+        found = [w for w, name in self.windows().items() if name == title]
+        return found[0] if len(found) == 1 else None
+
+    def dialog(self):
+        """The open dialog: the one window that is neither the main window
+        nor a message box."""
+        found = [w for w, name in self.windows().items() if name not in (MAIN_TITLE, MESSAGE_TITLE)]
+        return found[0] if len(found) == 1 else None
+
+    def active(self):
+        result = subprocess.run(["xdotool", "getactivewindow"], stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True)
+        return result.stdout.strip()
+
+    def key(self, *names):
+        """Keys pressed on whatever has the keyboard, as a person presses them."""
+        x("xdotool", "key", "--delay", "50", *names)
+
+    def wait_active(self, what, window):
+        wait_for(what + " to have the keyboard", lambda: self.active() == window)
+
+    def open_dialog(self, *keys):
+        self.wait_active("the main window", self.main)
+        self.key(*keys)
+        dialog = wait_for("the open dialog after " + " ".join(keys), self.dialog)
+        self.wait_active("the open dialog", dialog)
+        return dialog
+
+    def cancel(self, dialog):
+        self.key("Escape")
+        wait_for("the open dialog to close", lambda: dialog not in self.windows())
+
+    def end_message(self):
+        box = wait_for("the end message", lambda: self.window(MESSAGE_TITLE))
+        self.wait_active("the end message", box)
+        return box
+
+    def confirm(self, box):
+        self.key("Return")
+        wait_for("the end message to close", lambda: box not in self.windows())
+
+    def outputs(self):
+        return sorted(name for name in os.listdir(self.bin) if not name.endswith(".exe"))
+
+    def close(self):
+        """Alt+F4, which the window manager turns into a close request."""
+        self.wait_active("the main window", self.main)
+        self.key("alt+F4")
+        try:
+            return self.process.wait(WAIT_LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the tool did not end when its window was closed")
+
+    def end(self):
+        """Ends what is left of the tool: the wine launcher's end does not
+        end the Windows process, the Wine server of the test's prefix does."""
+        if self.process.poll() is None:
+            subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL)
+            self.process.wait()
+        wait_for("the tool's windows to go", lambda: not self.windows())
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+# --- the cases ---------------------------------------------------------------
+
+def space_again_after_a_cancel(env):
+    """Space on 変換, Escape in the dialog, Space again: the dialog opens."""
+    tool = Tool(env["exe"], env["work"])
+    try:
+        tool.cancel(tool.open_dialog("space"))
+        tool.cancel(tool.open_dialog("space"))
+        expect(tool.outputs() == [], "written: %r" % tool.outputs())
+    finally:
+        tool.end()
+
+
+def keyboard_after_the_end_message(env):
+    """Space, a file picked, Return on the end message: afterwards Space,
+    Enter and Tab still reach the controls."""
+    path = os.path.join(env["work"], "one.dat")
+    with open(path, "wb") as out:
+        out.write(archive([("ONE.TXT", b"one\n")]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        tool.open_dialog("space")
+        x("xdotool", "type", "--delay", "30", windows_path(path))
+        tool.key("Return")
+        box = tool.end_message()
+        env["screenshot"]("keyboard-end-message")
+        tool.confirm(box)
+        expect(tool.outputs() == ["ONE.TXT"], "written: %r" % tool.outputs())
+        tool.cancel(tool.open_dialog("space"))
+        tool.cancel(tool.open_dialog("Return"))
+        # 中止 is off after a conversion: Tab stays on 変換.
+        tool.cancel(tool.open_dialog("Tab", "space"))
+        expect(tool.close() == 0, "the exit status is not 0")
+    finally:
+        tool.end()
+
+
+def enter_presses_the_focused_button(env):
+    """Enter presses the button with the keyboard: 変換 at the start, and
+    again after Tab has gone to 中止 and back."""
+    tool = Tool(env["exe"], env["work"])
+    try:
+        tool.cancel(tool.open_dialog("Return"))
+        tool.cancel(tool.open_dialog("Tab", "Tab", "Return"))
+    finally:
+        tool.end()
+
+
+def drop(env, tool, *paths):
+    x(env["drop"], tool.main, *paths)
+
+
+def drop_converts(env):
+    """An archive dropped on the idle window is converted: no dialog, the end
+    message, the output in the tool's folder."""
+    path = os.path.join(env["work"], "dropped.dat")
+    with open(path, "wb") as out:
+        out.write(archive([("DROPPED.TXT", b"dropped\n")]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        drop(env, tool, path)
+        box = tool.end_message()
+        expect(tool.dialog() is None, "a dialog opened for a drop")
+        tool.confirm(box)
+        expect(tool.outputs() == ["DROPPED.TXT"], "written: %r" % tool.outputs())
+        tool.cancel(tool.open_dialog("space"))
+    finally:
+        tool.end()
+
+
+def drop_during_a_conversion(env):
+    """A drop while a conversion runs is ignored."""
+    count = 400
+    many = os.path.join(env["work"], "many.dat")
+    with open(many, "wb") as out:
+        out.write(archive([("E%03d.BIN" % i, bytes([i % 256]) * 65536) for i in range(count)]))
+    other = os.path.join(env["work"], "other.dat")
+    with open(other, "wb") as out:
+        out.write(archive([("OTHER.TXT", b"never\n")]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        tool.open_dialog("space")
+        x("xdotool", "type", "--delay", "30", windows_path(many))
+        tool.key("Return")
+        wait_for("the first output", tool.outputs)
+        drop(env, tool, other)
+        tool.confirm(tool.end_message())
+        written = tool.outputs()
+        expect(written == ["E%03d.BIN" % i for i in range(count)], "written: %d files, %r"
+               % (len(written), [name for name in written if not name.startswith("E")]))
+        expect(tool.window(MESSAGE_TITLE) is None, "a second end message")
+    finally:
+        tool.end()
+
+
+def drop_several_files(env):
+    """Of several files dropped at once, the first is converted."""
+    paths = []
+    for name in ("FIRST.TXT", "SECOND.TXT"):
+        paths.append(os.path.join(env["work"], name.lower() + ".dat"))
+        with open(paths[-1], "wb") as out:
+            out.write(archive([(name, name.encode("ascii"))]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        drop(env, tool, *paths)
+        tool.confirm(tool.end_message())
+        expect(tool.outputs() == ["FIRST.TXT"], "written: %r" % tool.outputs())
+    finally:
+        tool.end()
+
+
+CASES = (space_again_after_a_cancel, keyboard_after_the_end_message, enter_presses_the_focused_button,
+         drop_converts, drop_during_a_conversion, drop_several_files)
+
+
+def main():
+    exe, dropper, shots = sys.argv[1:4]
+
+    def screenshot(name):
+        x("import", "-silent", "-window", "root", os.path.join(shots, name + ".png"))
+
+    failed = []
+    for case in CASES:
+        work = tempfile.mkdtemp(prefix="portemina-keys-")
+        try:
+            case({"exe": exe, "drop": dropper, "work": work, "screenshot": screenshot})
+            print("passed: " + case.__name__)
+            shutil.rmtree(work)
+        except Failure as failure:
+            screenshot("failed-" + case.__name__)
+            print("FAILED: %s: %s (files kept in %s)" % (case.__name__, failure, work))
+            failed.append(case.__name__)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
