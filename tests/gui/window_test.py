@@ -9,7 +9,7 @@ its message boxes can be checked as well as seen on the screenshots. FLTK's
 own file chooser is chosen through FLTK's user settings in that HOME, so
 typing a name and Return picks the file.
 
-Usage: window_test.py CASE --bin-dir DIR --screenshots DIR
+Usage: window_test.py CASE --bin-dir DIR --screenshots DIR [--in-place DIR]
 """
 
 import argparse
@@ -100,10 +100,17 @@ class Session:
         self.args = args
         self.work = work
         self.display = display
-        self.bin = os.path.join(work, "bin")
-        os.makedirs(self.bin)
-        self.exe = os.path.join(self.bin, EXE)
-        shutil.copy2(os.path.join(args.bin_dir, EXE), self.exe)
+        if args.in_place:
+            # A release as a user unpacked it: the program runs where it lies,
+            # beside the files the archive brought.
+            self.bin = os.path.realpath(args.in_place)
+            self.exe = os.path.join(self.bin, EXE)
+        else:
+            self.bin = os.path.join(work, "bin")
+            os.makedirs(self.bin)
+            self.exe = os.path.join(self.bin, EXE)
+            shutil.copy2(os.path.join(args.bin_dir, EXE), self.exe)
+        self.present = set(os.listdir(self.bin))
         home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, ".fltk", "fltk.org"))
         with open(os.path.join(home, ".fltk", "fltk.org", "fltk.prefs"), "w") as prefs:
@@ -209,7 +216,7 @@ class Session:
             return trace.read().splitlines()
 
     def outputs(self):
-        return sorted(name for name in os.listdir(self.bin) if name != EXE)
+        return sorted(name for name in os.listdir(self.bin) if name not in self.present)
 
     def open_chooser(self):
         self.click(START_BUTTON)
@@ -574,6 +581,8 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--bin-dir", required=True)
     parser.add_argument("--screenshots", required=True)
+    parser.add_argument("--in-place", metavar="DIR",
+                        help="run the portemina-conv that lies in DIR there, instead of a copy of --bin-dir's")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="portemina-gui-")
