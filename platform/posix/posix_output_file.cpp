@@ -32,13 +32,19 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Create(const std::string& path) {
-  // What is there already: a regular file or a symbolic link is removed and
-  // a new file made in its place, so a link is never followed and a second
-  // name of a file elsewhere never leads the output there. A file this
-  // process is reading (the archive) stays; a FIFO, socket, device or folder
-  // is never opened.
-  struct stat existing;
-  if (::lstat(path.c_str(), &existing) == 0) {
+  // A new file is made under the name, and only there: O_EXCL never opens
+  // what is there already and O_NOFOLLOW never follows a link. In a folder
+  // without a file of the name, the usual case, that is all it takes.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // What is there already: a regular file or a symbolic link is removed
+    // and a new file made in its place, so a link is never followed and a
+    // second name of a file elsewhere never leads the output there. A file
+    // this process is reading (the archive) stays; a FIFO, socket, device or
+    // folder is never opened.
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) != 0) return false;
     if (S_ISREG(existing.st_mode)) {
       const FileIdentity identity{static_cast<std::uint64_t>(existing.st_dev),
                                   static_cast<std::uint64_t>(existing.st_ino)};
@@ -47,11 +53,9 @@ bool OutputFile::Create(const std::string& path) {
       return false;
     }
     if (::unlink(path.c_str()) != 0) return false;
-  } else if (errno != ENOENT) {
-    return false;
+    // Whatever appears under the name meanwhile is not opened either.
+    fd = ::open(path.c_str(), kFlags, 0666);
   }
-  // Whatever appears under the name meanwhile is not opened either.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   path_ = path;
   handle_ = fd;
