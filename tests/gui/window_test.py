@@ -118,7 +118,7 @@ class WindowManager:
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None):
+    def __init__(self, args, work, display, wine_prefix=None, env=None):
         self.args = args
         self.work = work
         self.display = display
@@ -135,6 +135,7 @@ class Session:
                     if not key.startswith(("XDG_", "WINE", "GTK", "FLTK"))}
         self.env.update(DISPLAY=display.name, HOME=home, PORTEMINA_TRACE="1",
                         WINEPREFIX=wine_prefix or os.path.join(work, "no-wine"))
+        self.env.update(env or {})
         self.trace_path = os.path.join(work, "trace.txt")
         self.trace_file = open(self.trace_path, "wb")
         self.stderr_path = os.path.join(work, "stderr.txt")
@@ -666,10 +667,66 @@ def message_box_under_a_window_manager(args, work, display):
         manager.close()
 
 
+def fonts_config(work, name, font_files):
+    """A fontconfig configuration that knows only these font files."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    for font in font_files:
+        shutil.copy(font, folder)
+    path = os.path.join(work, name + ".conf")
+    with open(path, "w") as conf:
+        conf.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                   "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
+                   % (folder, os.path.join(work, name + "-cache")))
+    return path
+
+
+def latin_font():
+    """A font file of the system's that has no Japanese."""
+    listed = subprocess.run(["fc-list", "-f", "%{file}\n", ":lang=en"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, check=True).stdout.split()
+    japanese = set(subprocess.run(["fc-list", "-f", "%{file}\n", ":lang=ja"], capture_output=True, text=True,
+                                  stdin=subprocess.DEVNULL, check=True).stdout.split())
+    fonts = sorted(f for f in listed if f not in japanese and f.endswith(".ttf"))
+    expect(fonts, "the system has no Latin TrueType font")
+    return fonts[0]
+
+
+def no_japanese_font(args, work, display):
+    """Where fontconfig finds only a Latin font, the tool says in one line on
+    standard error that no Japanese font is installed, naming the package,
+    and works all the same. Where it finds no font at all, FLTK cannot draw
+    and ends the program, but the line comes first."""
+    fixture(args, work)
+    session = Session(args, work, display,
+                      env={"FONTCONFIG_FILE": fonts_config(work, "latin-only", [latin_font()])})
+    try:
+        session.screenshot("latin-font-only", session.main)
+        session.pick(session.open_chooser(), "kinds.dat")
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+    with open(session.stderr_path, encoding="utf-8") as errors:
+        lines = errors.read().splitlines()
+    expect(len(lines) == 1 and "fonts-ipafont-gothic" in lines[0], "standard error: %r" % lines)
+
+    env = dict(session.env, FONTCONFIG_FILE=fonts_config(work, "no-fonts", []))
+    bare = subprocess.run([session.exe], env=env, cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=WAIT_LIMIT)
+    lines = bare.stderr.splitlines()
+    expect(lines and "fonts-ipafont-gothic" in lines[0] and bare.returncode != 0,
+           "without any font: status %d, standard error: %r" % (bare.returncode, lines))
+
+
 CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
-          drop_during_conversion, drop_several_files, message_box_under_a_window_manager)}
+          drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
+          no_japanese_font)}
 
 
 def main():
