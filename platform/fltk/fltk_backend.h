@@ -38,8 +38,10 @@ void SetWindowTitle(Fl_Window& window, const std::string& title);
 
 // Shows a dialog through `show`, which maps it and returns its window, as a
 // dialog of `owner` for the window manager from its first appearance: kept
-// in front of it, minimised with it, without minimise and maximise buttons,
-// with `title` as its caption.
+// in front of it, minimised with it, asking for no minimise and maximise
+// buttons, with `title` as its caption. openbox grants no maximise but keeps
+// the minimise button of every window with a title bar; it minimises the
+// dialog and its owner together.
 void ShowDialog(const std::function<Fl_Window&()>& show, Fl_Window* owner, const std::string& title);
 
 // The program's icon, for every window it shows.

@@ -93,10 +93,32 @@ class VirtualDisplay:
         self.log.close()
 
 
+class WindowManager:
+    """openbox on the display, up before the tool starts: it runs its
+    --startup command once it manages the screen, and a window mapped before
+    that would be left to itself."""
+
+    def __init__(self, work, display):
+        home = os.path.join(work, "wm-home")
+        os.makedirs(home)
+        ready = os.path.join(work, "openbox-up")
+        self.log = open(os.path.join(work, "openbox.log"), "wb")
+        env = {key: value for key, value in os.environ.items() if not key.startswith("XDG_")}
+        env.update(DISPLAY=display.name, HOME=home)
+        self.process = subprocess.Popen(["openbox", "--startup", "touch " + ready], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        wait_for("openbox to manage the screen", lambda: os.path.exists(ready))
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.log.close()
+
+
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None):
+    def __init__(self, args, work, display, wine_prefix=None, env=None):
         self.args = args
         self.work = work
         self.display = display
@@ -120,6 +142,7 @@ class Session:
                     if not key.startswith(("XDG_", "WINE", "GTK", "FLTK"))}
         self.env.update(DISPLAY=display.name, HOME=home, PORTEMINA_TRACE="1",
                         WINEPREFIX=wine_prefix or os.path.join(work, "no-wine"))
+        self.env.update(env or {})
         self.trace_path = os.path.join(work, "trace.txt")
         self.trace_file = open(self.trace_path, "wb")
         self.stderr_path = os.path.join(work, "stderr.txt")
@@ -178,6 +201,25 @@ class Session:
             values[key] = int(value)
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
+    def properties(self, window, *names):
+        """Window properties as xprop prints them, by name; a property the
+        window does not have is left out."""
+        result = self.x("xprop", "-notype", "-id", window, *names)
+        values = {}
+        for line in result.stdout.splitlines():
+            if line.startswith((" ", "\t")):
+                continue
+            name, separator, value = line.partition(" = ")
+            if not separator:
+                name, separator, value = line.partition(":")
+            if separator and value.strip() not in ("not found.", "no such atom on any window."):
+                values[name] = value.strip()
+        return values
+
+    def wm_state(self, window):
+        result = self.x("xprop", "-id", window, "WM_STATE")
+        return "Iconic" if "Iconic" in result.stdout else "Normal" if "Normal" in result.stdout else None
+
     def title(self, window):
         return self.x("xdotool", "getwindowname", window).stdout.strip()
 
@@ -195,9 +237,26 @@ class Session:
         self.x("xdotool", "windowfocus", "--sync", window)
         self.x("xdotool", "key", name)
 
+    def framed(self, window):
+        """A window's place on the screen with the window manager's frame.
+        xwininfo gives the window's own place; xdotool's is off by the frame
+        for a window that a window manager has put into one."""
+        info = {}
+        for line in self.x("xwininfo", "-id", window).stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        left, top = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+        width, height = int(info["Width"]), int(info["Height"])
+        extents = self.properties(window, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS")
+        if not extents:
+            return left, top, width, height
+        fl, fr, ft, fb = (int(v) for v in extents.split(","))
+        return left - fl, top - ft, width + fl + fr, height + ft + fb
+
     def screenshot(self, name, *windows):
-        """The smallest part of the screen that holds these windows."""
-        boxes = [self.geometry(w) for w in windows]
+        """The smallest part of the screen that holds these windows, their
+        frames included."""
+        boxes = [self.framed(w) for w in windows]
         left = min(b[0] for b in boxes)
         top = min(b[1] for b in boxes)
         right = max(b[0] + b[2] for b in boxes)
@@ -570,10 +629,111 @@ def drop_several_files(args, work, display):
         session.end()
 
 
+def message_box_under_a_window_manager(args, work, display):
+    """Under openbox the end message is a dialog of the main window: typed a
+    dialog, transient for the main window, modal, asking for no minimise or
+    maximise button, its caption whole. openbox grants no maximise; it keeps
+    the minimise button of every window with a title bar whatever the hints
+    say, and it minimises and restores the message box together with the
+    main window."""
+    fixture(args, work)
+    manager = WindowManager(work, display)
+    try:
+        session = Session(args, work, display)
+        try:
+            session.pick(session.open_chooser(), "kinds.dat")
+            box = session.end_message()
+            wait_for("openbox to manage the message box",
+                     lambda: "_NET_WM_ALLOWED_ACTIONS" in session.properties(box, "_NET_WM_ALLOWED_ACTIONS"))
+            session.screenshot("message-box-openbox", session.main, box)
+            props = session.properties(box, "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR", "_NET_WM_STATE",
+                                       "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_VISIBLE_NAME")
+            expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
+            transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
+            expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
+            expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
+            # flags, functions, decorations: functions and decorations both
+            # given, neither naming minimise (8, 32) nor maximise (16, 64).
+            flags, functions, decorations = (int(v, 16) for v in props["_MOTIF_WM_HINTS"].split(",")[:3])
+            expect(flags & 3 == 3 and functions & (8 | 16) == 0 and decorations & (32 | 64) == 0,
+                   "Motif hints: " + props["_MOTIF_WM_HINTS"])
+            actions = props["_NET_WM_ALLOWED_ACTIONS"]
+            expect("MAXIMIZE" not in actions and "RESIZE" not in actions, "allowed: " + actions)
+            expect(props.get("_NET_WM_VISIBLE_NAME") == '"%s"' % EXE, "caption: %r" % props)
+
+            session.x("xdotool", "windowminimize", "--sync", box)
+            wait_for("the main window to go with its message box", lambda: session.wm_state(session.main) == "Iconic")
+            session.x("xdotool", "windowactivate", session.main)
+            wait_for("the message box to come back with the main window", lambda: box in session.windows())
+            session.key(box, "Return")
+            session.gone("the end message", box)
+            expect(session.close() == 0, "the exit status is not 0")
+        finally:
+            session.end()
+    finally:
+        manager.close()
+
+
+def fonts_config(work, name, font_files):
+    """A fontconfig configuration that knows only these font files."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    for font in font_files:
+        shutil.copy(font, folder)
+    path = os.path.join(work, name + ".conf")
+    with open(path, "w") as conf:
+        conf.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                   "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
+                   % (folder, os.path.join(work, name + "-cache")))
+    return path
+
+
+def latin_font():
+    """A font file of the system's that has no Japanese."""
+    listed = subprocess.run(["fc-list", "-f", "%{file}\n", ":lang=en"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, check=True).stdout.split()
+    japanese = set(subprocess.run(["fc-list", "-f", "%{file}\n", ":lang=ja"], capture_output=True, text=True,
+                                  stdin=subprocess.DEVNULL, check=True).stdout.split())
+    fonts = sorted(f for f in listed if f not in japanese and f.endswith(".ttf"))
+    expect(fonts, "the system has no Latin TrueType font")
+    return fonts[0]
+
+
+def no_japanese_font(args, work, display):
+    """Where fontconfig finds only a Latin font, the tool says in one line on
+    standard error that no Japanese font is installed, naming the package,
+    and works all the same. Where it finds no font at all, FLTK cannot draw
+    and ends the program, but the line comes first."""
+    fixture(args, work)
+    session = Session(args, work, display,
+                      env={"FONTCONFIG_FILE": fonts_config(work, "latin-only", [latin_font()])})
+    try:
+        session.screenshot("latin-font-only", session.main)
+        session.pick(session.open_chooser(), "kinds.dat")
+        box = session.end_message()
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+    with open(session.stderr_path, encoding="utf-8") as errors:
+        lines = errors.read().splitlines()
+    expect(len(lines) == 1 and "fonts-ipafont-gothic" in lines[0], "standard error: %r" % lines)
+
+    env = dict(session.env, FONTCONFIG_FILE=fonts_config(work, "no-fonts", []))
+    bare = subprocess.run([session.exe], env=env, cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=WAIT_LIMIT)
+    lines = bare.stderr.splitlines()
+    expect(lines and "fonts-ipafont-gothic" in lines[0] and bare.returncode != 0,
+           "without any font: status %d, standard error: %r" % (bare.returncode, lines))
+
+
 CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
-          drop_during_conversion, drop_several_files)}
+          drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
+          no_japanese_font)}
 
 
 def main():
