@@ -69,19 +69,17 @@ class TForm1 : public vcl::TForm {
   // holds unpackedSize bytes; stops at the end of either and returns how
   // many bytes it produced. Bytes it does not produce are left as they are,
   // so a caller zeroes only the rest of its buffer instead of all of it.
-  static std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination,
-                         std::size_t packedLength, std::size_t unpackedSize);
+  static std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                                std::size_t unpackedSize);
 
   // Writes `count` 16-bit little-endian samples, one per code, to samples,
   // which holds byteSize bytes; never more than byteSize / 2 of them.
-  static void ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count,
-                            std::size_t byteSize);
+  static void ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count, std::size_t byteSize);
 
   static constexpr std::size_t kWaveHeaderSize = 44;
   // The 44-byte RIFF header of a 16-bit PCM file of dataLength codes, built
   // from the sound entry's 16-byte format block.
-  static void MakeWaveHeader(const std::uint8_t* formatBlock, std::uint32_t dataLength,
-                             std::uint8_t* header);
+  static void MakeWaveHeader(const std::uint8_t* formatBlock, std::uint32_t dataLength, std::uint8_t* header);
 
  private:
   // The output step of the writers, in order: CreateOutputFile, one

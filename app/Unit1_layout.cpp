@@ -24,8 +24,8 @@ const vcl::FormLayout& Form1Layout() {
       SystemColor::BtnFace,
       kFormFont,
       {
-          {"MessageLabel", ControlKind::Label, 32, 24, 395, 20,
-           "変換ボタンを押してファイルを選択してください。", -1, true, kMessageFont},
+          {"MessageLabel", ControlKind::Label, 32, 24, 395, 20, "変換ボタンを押してファイルを選択してください。", -1,
+           true, kMessageFont},
           {"StartButton", ControlKind::Button, 80, 144, 89, 41, "変換", 0, false, kFormFont},
           {"StopButton", ControlKind::Button, 248, 144, 89, 41, "中止", 1, false, kFormFont},
           {"ProgressBar", ControlKind::ProgressBar, 48, 80, 361, 21, "", 2, false, kFormFont, 0, 100},

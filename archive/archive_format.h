@@ -20,9 +20,7 @@ constexpr std::uint8_t kMagic[4] = {'H', 'V', 'S', '0'};
 constexpr std::uint16_t kCompressedTag = 0x3142;  // "B1"
 constexpr std::uint16_t kSoundTag = 0x5750;       // "PW"
 
-inline std::uint16_t LoadLE16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t LoadLE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -52,9 +50,7 @@ struct ArchiveHeader {
 };
 
 // Bytes 4-7 and 14-15 of the header are read with it and never used.
-inline ArchiveHeader ParseHeader(const std::uint8_t* bytes) {
-  return {LoadLE16(bytes + 8), LoadLE32(bytes + 10)};
-}
+inline ArchiveHeader ParseHeader(const std::uint8_t* bytes) { return {LoadLE16(bytes + 8), LoadLE32(bytes + 10)}; }
 
 // One index record: the output name (code page 932 bytes, NUL-ended when
 // shorter than 12 bytes) and the entry's size in the data area.

@@ -38,7 +38,7 @@ class LzssDecoder {
  private:
   const std::uint8_t* in_;
   const std::uint8_t* inEnd_;
-  unsigned flags_ = 0;  // the current group's flag bits left, above a marker bit; 0 or 1 between groups
+  unsigned flags_ = 0;               // the current group's flag bits left, above a marker bit; 0 or 1 between groups
   std::size_t pendingDistance_ = 0;  // a reference cut at the last output end
   std::size_t pendingCount_ = 0;
   bool ended_ = false;

@@ -100,16 +100,13 @@ bool HasAvx512bw() { return false; }
 // samples are gathered into one 64-bit word, least significant first, and
 // stored with a single write, where one sample at a time would cost two
 // byte stores each.
-void TForm1::ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count,
-                           std::size_t byteSize) {
+void TForm1::ExpandSamples(const std::uint8_t* codes, std::uint8_t* samples, std::size_t count, std::size_t byteSize) {
   const std::size_t n = std::min(count, byteSize / 2);
-  const auto sample = [](std::uint8_t code) -> std::uint64_t {
-    return static_cast<std::uint16_t>(SampleTable[code]);
-  };
+  const auto sample = [](std::uint8_t code) -> std::uint64_t { return static_cast<std::uint16_t>(SampleTable[code]); };
   std::size_t i = HasAvx512bw() ? ExpandSamples32(codes, samples, n) : 0;
   for (; i + 4 <= n; i += 4) {
-    const std::uint64_t word = sample(codes[i]) | sample(codes[i + 1]) << 16 | sample(codes[i + 2]) << 32 |
-                               sample(codes[i + 3]) << 48;
+    const std::uint64_t word =
+        sample(codes[i]) | sample(codes[i + 1]) << 16 | sample(codes[i + 2]) << 32 | sample(codes[i + 3]) << 48;
     StoreLE64(samples + 2 * i, word);
   }
   for (; i < n; ++i) StoreLE16(samples + 2 * i, static_cast<std::uint16_t>(SampleTable[codes[i]]));

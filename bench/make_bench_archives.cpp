@@ -26,9 +26,9 @@
 
 namespace {
 
-using fixture::Bytes;
 using fixture::AppendLE16;
 using fixture::AppendLE32;
+using fixture::Bytes;
 
 // Header, entries back to back from offset 16, then the index; written as it
 // goes, as these archives are too large to build in memory first.
@@ -142,8 +142,9 @@ void WriteCompressedPictures(const std::string& folder, const std::string& name,
   for (unsigned i = 0; i < count; ++i) {
     const Bytes data = fixture::ImageLikeData(size, random());
     const Bytes stream = fixture::FastLzssEncode(data);
-    archive.Add(Name("P", i, "BMP"), fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
-                                                                       static_cast<std::uint32_t>(data.size())));
+    archive.Add(Name("P", i, "BMP"),
+                fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
+                                                   static_cast<std::uint32_t>(data.size())));
   }
   archive.Close();
 }

@@ -39,7 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 using sandbox::Bytes;
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 enum class Planted { Nothing, RegularFile, Link, Fifo, Folder };
 
@@ -63,7 +65,8 @@ Bytes ExpectedOutput(const std::uint8_t* entry, std::uint32_t size) {
     Bytes wav = fixture::ExpectedWaveHeader(format, n);
     const std::uint64_t codes = std::min<std::uint64_t>({total >= 46 ? total - 46u : 0u, size - 46u, n});
     wav.resize(wav.size() + 2 * std::uint64_t{n}, 0);
-    for (std::uint64_t i = 0; i < codes; ++i) archive::StoreLE16(&wav[44 + 2 * i], static_cast<std::uint16_t>(archive::SampleTable[entry[46 + i]]));
+    for (std::uint64_t i = 0; i < codes; ++i)
+      archive::StoreLE16(&wav[44 + 2 * i], static_cast<std::uint16_t>(archive::SampleTable[entry[46 + i]]));
     return wav;
   }
   return stored;
@@ -75,7 +78,8 @@ void CheckNameRules(const std::string& name) {
   const bool posix = vcl::IsSafeFileName(name, vcl::PathStyle::Posix);
   const bool windows = vcl::IsSafeFileName(name, vcl::PathStyle::Windows);
   FUZZ_CHECK(!windows || posix);
-  if (posix) FUZZ_CHECK(name != "." && name != ".." && !name.empty() && name.find_first_of("/\\:") == std::string::npos);
+  if (posix)
+    FUZZ_CHECK(name != "." && name != ".." && !name.empty() && name.find_first_of("/\\:") == std::string::npos);
 }
 
 }  // namespace
@@ -127,14 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only what was planted may be other than a file: a FIFO or folder that
   // was never opened, a link whose entry was never reached (a reached one
   // is a file now, which the comparison of files below sees).
-  FUZZ_CHECK(outcome.strays.empty() ||
-             ((plantedBlocks || planted == Planted::Link) && outcome.strays == std::vector<std::string>{"out/" + plantedName}));
+  FUZZ_CHECK(outcome.strays.empty() || ((plantedBlocks || planted == Planted::Link) &&
+                                        outcome.strays == std::vector<std::string>{"out/" + plantedName}));
 
   // The driver stops at its first complaint, so there is at most one message,
   // and it is one of the conversion's own, naming the archive or an entry.
   FUZZ_CHECK(outcome.messages.size() <= 1);
   const std::string message = outcome.messages.empty() ? std::string() : outcome.messages.front();
-  const bool endsProcess = StartsWith(message, archive::kOpenErrorText) || StartsWith(message, archive::kWriteErrorText);
+  const bool endsProcess =
+      StartsWith(message, archive::kOpenErrorText) || StartsWith(message, archive::kWriteErrorText);
   FUZZ_CHECK(outcome.messages.empty() || endsProcess || message == archive::kNotConvertibleText + path ||
              message == archive::kReadErrorText + path || StartsWith(message, archive::kOutOfMemoryText));
   // Only the failure step of an output file ends the process, always with 1.

@@ -65,7 +65,8 @@ Seeds ConversionSeeds() {
       {"planted-fifo", WithPlanted(everyKind, 3, 4)},
       {"planted-folder", WithPlanted(everyKind, 4, 6)},
       {"every-kind", everyKind},
-      {"stop-before-entry-2", [&] {
+      {"stop-before-entry-2",
+       [&] {
          Bytes stopped = everyKind;
          stopped[6] = 3;  // the conversion target's click on 中止, before entry 2
          return stopped;
@@ -80,9 +81,14 @@ Seeds ConversionSeeds() {
       {"entry-not-held",
        ArchiveBuilder().Add("A.TXT", ToBytes("a")).AddWithDeclaredSize("B.TXT", ToBytes("b"), 0x7FFFFFFF).Build()},
       {"compressed-short-header", ArchiveBuilder().Add("SHORT.B1", {'B', '1', 5, 0, 0}).Build()},
-      {"compressed-empty-stream", ArchiveBuilder().Add("ZERO.BIN", fixture::CompressedEntryWithStream({}, 0, 300)).Build()},
+      {"compressed-empty-stream",
+       ArchiveBuilder().Add("ZERO.BIN", fixture::CompressedEntryWithStream({}, 0, 300)).Build()},
       {"compressed-stream-shorter-than-declared",
-       ArchiveBuilder().Add("PART.BIN", fixture::CompressedEntryWithStream(ToBytes("\xFF" "abcdefgh"), 4000, 64)).Build()},
+       ArchiveBuilder()
+           .Add("PART.BIN", fixture::CompressedEntryWithStream(ToBytes("\xFF"
+                                                                       "abcdefgh"),
+                                                               4000, 64))
+           .Build()},
       {"compressed-huge-zero-tail",
        ArchiveBuilder().Add("HUGE.BIN", fixture::CompressedEntryWithStream(ToBytes("\x01x"), 2, 0xFFFFFFFF)).Build()},
       {"compressed-unwritten-ring",
@@ -116,7 +122,8 @@ Seeds LzssSeeds() {
       {"picture", input(static_cast<std::uint32_t>(picture.size()), stream)},
       {"picture-destination-short", input(100, stream)},
       {"picture-destination-long", input(60000, stream)},
-      {"literals", input(8, ToBytes("\xFF" "abcdefgh"))},
+      {"literals", input(8, ToBytes("\xFF"
+                                    "abcdefgh"))},
       {"unwritten-ring", input(18, UnwrittenRingStream())},
       {"wrapping-reference", input(10, WrappingStream())},
       {"reference-cut", input(18, {0x00, 0x10})},

@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Too short for its header, or too long for a WAV file's 32-bit sizes: the
   // entry is written as stored.
   const bool stored = size < kSoundHeaderSize || 2 * std::uint64_t{archive::LoadLE32(data + 42)} + 36 > 0xFFFFFFFF;
-  const std::uint64_t outputSize =
-      stored ? size : 44 + 2 * std::uint64_t{archive::LoadLE32(data + 42)};
+  const std::uint64_t outputSize = stored ? size : 44 + 2 * std::uint64_t{archive::LoadLE32(data + 42)};
 
   if (outputSize > sandbox::kTargetFileSizeCap) {
     FUZZ_CHECK(outcome.messages.size() == 1 && outcome.messages[0] == archive::kWriteErrorText + std::string(kName));

@@ -18,9 +18,7 @@ std::vector<std::pair<const void*, FileIdentity>>& OpenForReading() {
 
 }  // namespace
 
-void NoteOpenForReading(const void* stream, FileIdentity identity) {
-  OpenForReading().emplace_back(stream, identity);
-}
+void NoteOpenForReading(const void* stream, FileIdentity identity) { OpenForReading().emplace_back(stream, identity); }
 
 void ForgetOpenForReading(const void* stream) {
   auto& files = OpenForReading();

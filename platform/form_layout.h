@@ -29,7 +29,7 @@ struct ControlLayout {
   int TabOrder;         // -1: not a tab stop
   bool HasOwnFont;      // false: the form's font
   FontLayout Font;
-  int RangeMin = 0;     // progress bar only
+  int RangeMin = 0;  // progress bar only
   int RangeMax = 0;
 };
 

@@ -149,8 +149,7 @@ void NameTyped(Fl_Widget* widget, void* data) {
   auto& parts = *static_cast<ChooserParts*>(data);
   const std::string typed = parts.name->value();
   const char* shown = parts.chooser->directory();
-  if (!typed.empty() && typed[0] != '/' && typed[0] != '~' && typed[0] != '$' && shown != nullptr &&
-      *shown != '\0') {
+  if (!typed.empty() && typed[0] != '/' && typed[0] != '~' && typed[0] != '$' && shown != nullptr && *shown != '\0') {
     const std::string folder = shown;
     const int cursor = parts.name->position() + static_cast<int>(folder.size()) + 1;
     parts.name->value((folder + (folder.back() == '/' ? "" : "/") + typed).c_str());

@@ -94,9 +94,7 @@ std::vector<std::string> DroppedPaths(const std::string& text) {
 
 class FormWindow : public Fl_Double_Window {
  public:
-  FormWindow(TForm& form, int w, int h) : Fl_Double_Window(w, h), form_(form) {
-    callback(&FormWindow::CloseRequested);
-  }
+  FormWindow(TForm& form, int w, int h) : Fl_Double_Window(w, h), form_(form) { callback(&FormWindow::CloseRequested); }
 
   int handle(int event) override {
     switch (event) {

@@ -103,15 +103,38 @@ std::optional<std::string> ReadEscaped(const std::string& line, std::size_t& pos
         }
         break;
       }
-      case 'n': text.Byte('\n'); break;
-      case 'r': text.Byte('\r'); break;
-      case 't': text.Byte('\t'); break;
-      case 'a': text.Byte('\a'); break;
-      case 'b': text.Byte('\b'); break;
-      case 'e': text.Byte('\x1B'); break;
-      case 'f': text.Byte('\f'); break;
-      case 'v': text.Byte('\v'); break;
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+      case 'n':
+        text.Byte('\n');
+        break;
+      case 'r':
+        text.Byte('\r');
+        break;
+      case 't':
+        text.Byte('\t');
+        break;
+      case 'a':
+        text.Byte('\a');
+        break;
+      case 'b':
+        text.Byte('\b');
+        break;
+      case 'e':
+        text.Byte('\x1B');
+        break;
+      case 'f':
+        text.Byte('\f');
+        break;
+      case 'v':
+        text.Byte('\v');
+        break;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7': {
         std::uint32_t unit = static_cast<std::uint32_t>(e - '0');
         for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++digits) {
           unit = unit * 8 + static_cast<std::uint32_t>(line[pos++] - '0');
@@ -119,7 +142,9 @@ std::optional<std::string> ReadEscaped(const std::string& line, std::size_t& pos
         text.Unit(unit);
         break;
       }
-      default: text.Byte(e); break;  // \\, \" and any other escaped character
+      default:
+        text.Byte(e);
+        break;  // \\, \" and any other escaped character
     }
   }
   return std::nullopt;

@@ -22,8 +22,8 @@ FileStream OpenFileStream(const std::string& path, const char* mode) {
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return FileStream();
     }
-    NoteOpenForReading(file.get(), {info.dwVolumeSerialNumber,
-                                    (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+    NoteOpenForReading(file.get(),
+                       {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
   }
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return file;

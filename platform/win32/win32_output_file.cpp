@@ -20,8 +20,8 @@ bool IsAFileBeingRead(const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);
-  return known && IsOpenForReading({info.dwVolumeSerialNumber,
-                                    (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+  return known &&
+         IsOpenForReading({info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
 }
 
 }  // namespace

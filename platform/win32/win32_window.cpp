@@ -52,9 +52,7 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : DesignDpi;
 }
 
-int ColorIndexOf(SystemColor color) {
-  return color == SystemColor::BtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT;
-}
+int ColorIndexOf(SystemColor color) { return color == SystemColor::BtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT; }
 
 int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
@@ -96,9 +94,7 @@ HFONT MakeFont(const FontLayout& font, int dpi) {
                      FaceFor(font.Name).c_str());
 }
 
-FormWindow* WindowOf(HWND handle) {
-  return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
-}
+FormWindow* WindowOf(HWND handle) { return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(handle, GWLP_USERDATA)); }
 
 HWND HandleOf(const TControl& control) { return static_cast<HWND>(control.NativeHandle); }
 
@@ -251,11 +247,10 @@ HWND CreateControl(FormWindow& window, TControl& control, int id) {
   }
   if (!control.Enabled) style |= WS_DISABLED;
   const int dpi = window.dpi;
-  HWND handle = CreateWindowExW(0, windowClass, win32::Widen(control.Caption).c_str(), style,
-                                Scale(layout.Left, dpi), Scale(layout.Top, dpi), Scale(layout.Width, dpi),
-                                Scale(layout.Height, dpi), window.handle,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                nullptr);
+  HWND handle =
+      CreateWindowExW(0, windowClass, win32::Widen(control.Caption).c_str(), style, Scale(layout.Left, dpi),
+                      Scale(layout.Top, dpi), Scale(layout.Width, dpi), Scale(layout.Height, dpi), window.handle,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   HFONT font = window.fonts.front();
   if (layout.HasOwnFont) {
     font = MakeFont(layout.Font, dpi);
@@ -300,8 +295,8 @@ void CreateFormWindow(TForm& form) {
   const int height = Scale(layout.Height, dpi);
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  window->handle = CreateWindowExW(0, kFormClass, win32::Widen(form.Caption).c_str(), style, left, top, width,
-                                   height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  window->handle = CreateWindowExW(0, kFormClass, win32::Widen(form.Caption).c_str(), style, left, top, width, height,
+                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window->handle == nullptr) {
     delete window;
     throw Exception("the main window could not be created");

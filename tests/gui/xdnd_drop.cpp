@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
   XGetWindowAttributes(display, target, &attributes);
   int x = 0, y = 0;
   Window child = None;
-  XTranslateCoordinates(display, target, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2,
-                        &x, &y, &child);
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2, &x,
+                        &y, &child);
 
   const Atom uriList = AtomOf("text/uri-list");
   Send(target, AtomOf("XdndEnter"), static_cast<long>(source), kVersion << 24, static_cast<long>(uriList),

@@ -66,7 +66,8 @@ TEST(Conversion, WaveFilesReadInOtherTools) {
   Bytes music(3000);
   for (std::size_t i = 0; i < music.size(); ++i) music[i] = static_cast<std::uint8_t>(i * 7);
   ToolFolder tool;
-  tool.Convert(ArchiveBuilder().Add("M.WAV", fixture::SoundEntry(kMono, AllCodes()))
+  tool.Convert(ArchiveBuilder()
+                   .Add("M.WAV", fixture::SoundEntry(kMono, AllCodes()))
                    .Add("S.WAV", fixture::SoundEntry(kStereo, music))
                    .Build());
   const std::string report = tool.Scratch() + "/report.txt";

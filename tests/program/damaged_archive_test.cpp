@@ -45,7 +45,8 @@ Lines Expected(const std::vector<std::string>& messages, bool beep, const std::s
   Lines lines = {"dialog: "};
   for (std::size_t i = 0; i < messages.size(); ++i) {
     std::string text = messages[i];
-    if (const std::size_t at = text.find(kArchive); at != std::string::npos) text.replace(at, kArchive.size(), archivePath);
+    if (const std::size_t at = text.find(kArchive); at != std::string::npos)
+      text.replace(at, kArchive.size(), archivePath);
     if (const std::size_t nl = text.find('\n'); nl != std::string::npos) text.replace(nl, 1, "\\n");
     if (beep && i + 1 == messages.size()) lines.push_back("beep: exclamation");
     lines.push_back("message: " + text);
@@ -95,6 +96,7 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
   Bytes abcThenZeros = ToBytes("abc");
   abcThenZeros.resize(3000000, 0);
 
+  // clang-format off
   const DamageCase cases[] = {
       {"an empty file", {}, {kNotConvertible + kArchive, kFinished}, {}, "0/0"},
       {"shorter than its header", ToBytes("HVS0abcdef"), {kNotConvertible + kArchive, kFinished}, {}, "0/0"},
@@ -137,6 +139,7 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
       {"a sound of no samples", ArchiveBuilder().Add("S.WAV", emptySound).Build(), {kFinished},
        {{"S.WAV", Wave({}, 0)}}, "1/1"},
   };
+  // clang-format on
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
     ToolFolder tool;
@@ -167,8 +170,11 @@ TEST(DamagedArchive, NamesThatWouldLeaveTheFolderEndTheProcess) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     ToolFolder tool;
-    const Bytes archive =
-        ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add(name, ToBytes("evil")).Add("C.TXT", ToBytes("never")).Build();
+    const Bytes archive = ArchiveBuilder()
+                              .Add("A.TXT", ToBytes("kept"))
+                              .Add(name, ToBytes("evil"))
+                              .Add("C.TXT", ToBytes("never"))
+                              .Build();
     const RunResult run = tool.Convert(archive);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.lines, Expected({kOpenError + name}, false, "", ""));
@@ -190,8 +196,11 @@ TEST(DamagedArchive, AnOutputFileThatCannotBeCreatedEndsTheProcess) {
   // folder of the entry's name stands in the way instead.
   ToolFolder tool;
   fs::create_directory(tool.File("B.TXT"));
-  const Bytes archive =
-      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("B.TXT", ToBytes("blocked")).Add("C.TXT", ToBytes("never")).Build();
+  const Bytes archive = ArchiveBuilder()
+                            .Add("A.TXT", ToBytes("kept"))
+                            .Add("B.TXT", ToBytes("blocked"))
+                            .Add("C.TXT", ToBytes("never"))
+                            .Build();
   const RunResult run = tool.Convert(archive);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.lines, Expected({kOpenError + "B.TXT"}, false, "", ""));

@@ -37,8 +37,8 @@ const std::string kBeep = "beep: exclamation";
 const std::string kOpenError = "message: ファイルオープンエラー！\\n";
 const std::string kWriteError = "message: ファイル書き込みエラー！\\n";
 
-#define SKIP_WITHOUT_PRIVATE_MOUNTS()                                                          \
-  if (const std::string refused = fixture::PrivateMountsRefused(); !refused.empty()) {         \
+#define SKIP_WITHOUT_PRIVATE_MOUNTS()                                                             \
+  if (const std::string refused = fixture::PrivateMountsRefused(); !refused.empty()) {            \
     GTEST_SKIP() << "this system does not let a test make mounts of its own (" << refused << ")"; \
   }
 
@@ -192,8 +192,11 @@ TEST(HostileSystem, AnOutputOfAnEntrysNameThatIsNoFileIsNeverOpened) {
       continue;
     }
     const fs::file_type before = fs::symlink_status(path).type();
-    const RunResult run = tool.Convert(
-        ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("B.TXT", ToBytes("x")).Add("C.TXT", ToBytes("never")).Build());
+    const RunResult run = tool.Convert(ArchiveBuilder()
+                                           .Add("A.TXT", ToBytes("kept"))
+                                           .Add("B.TXT", ToBytes("x"))
+                                           .Add("C.TXT", ToBytes("never"))
+                                           .Build());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "B.TXT"}));
     EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "B.TXT"}));
@@ -259,11 +262,10 @@ TEST(HostileSystem, DeclaredZerosCostNoDiskSpace) {
   // A folder on a tmpfs of 16 MiB: 4 GiB of zeros written would fill it.
   ToolFolder tool(ToolFolder::OwnTmpfs{16 << 20});
   const fixture::SoundFormat mono;
-  const Bytes archive =
-      ArchiveBuilder()
-          .Add("BOMB.BIN", fixture::CompressedEntryWithStream({0x03, 'a', 'b'}, 3, 0xFFFFFFFFu))
-          .Add("BOMB.WAV", fixture::SoundEntry(mono, {0xFF}, {}, 0x7FFFFFEDu))
-          .Build();
+  const Bytes archive = ArchiveBuilder()
+                            .Add("BOMB.BIN", fixture::CompressedEntryWithStream({0x03, 'a', 'b'}, 3, 0xFFFFFFFFu))
+                            .Add("BOMB.WAV", fixture::SoundEntry(mono, {0xFF}, {}, 0x7FFFFFEDu))
+                            .Build();
   const RunResult run = tool.Convert(archive);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, kFinished, "progress: 2/2"}));

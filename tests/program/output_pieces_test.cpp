@@ -33,8 +33,8 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
 
   sandbox::ConversionSandbox box;
   fixture::WriteFile(box.ArchivePath(), archive);
-  for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{45}, std::size_t{4097},
-                                      TForm1::kOutputPieceSize}) {
+  for (const std::size_t pieceSize :
+       {std::size_t{1}, std::size_t{2}, std::size_t{45}, std::size_t{4097}, TForm1::kOutputPieceSize}) {
     SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
     const sandbox::Outcome outcome = box.Run([&](TForm1& form) {
       form.OutputPieceSize = pieceSize;

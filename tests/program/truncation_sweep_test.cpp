@@ -1,8 +1,8 @@
 // The archive of every kind, cut at every length from 0 to its full size.
 // Each prefix must end in one of the defined outcomes for a damaged archive:
 // not an archive, an index not held, or the entries before the cut written
-// exactly as from the whole archive and a read error for the rest. The sweep runs the conversion in-process; a few of the cuts also run
-// through the scripted executable, to show what the user sees around them.
+// exactly as from the whole archive and a read error for the rest. The sweep runs the conversion in-process; a few of
+// the cuts also run through the scripted executable, to show what the user sees around them.
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,8 @@ TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
         EXPECT_EQ(cut.progressMax, 0);
         continue;
       }
-      const auto held = static_cast<std::size_t>(std::count_if(
-          layout.entryEnds.begin(), layout.entryEnds.end(), [&](std::uint64_t end) { return end <= length; }));
+      const auto held = static_cast<std::size_t>(std::count_if(layout.entryEnds.begin(), layout.entryEnds.end(),
+                                                               [&](std::uint64_t end) { return end <= length; }));
       Lines expected(layout.files.begin(), layout.files.begin() + static_cast<std::ptrdiff_t>(held));
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(cut.files, expected);
@@ -117,7 +117,9 @@ TEST(TruncationSweep, TheUserSeesTheEndStepsAfterACut) {
   } cases[] = {
       {10, "このファイルは変換できません！", {}, "progress: 0/0"},
       {layout.indexEnd - 1, "ファイル読み込みエラー！", {}, "progress: 0/0"},
-      {afterPicture, "ファイル読み込みエラー！", {"EMPTY.BIN", "INDEX.BIN", "ONE.BIN", "PIC.BMP", "README.TXT"},
+      {afterPicture,
+       "ファイル読み込みエラー！",
+       {"EMPTY.BIN", "INDEX.BIN", "ONE.BIN", "PIC.BMP", "README.TXT"},
        "progress: 5/" + entries},
   };
   for (const auto& c : cases) {

@@ -21,9 +21,13 @@ bool SetLimit(int resource, std::uint64_t bytes) {
 
 }  // namespace
 
-ChildSetup LimitAddressSpace(std::uint64_t bytes) { return [bytes] { return SetLimit(RLIMIT_AS, bytes); }; }
+ChildSetup LimitAddressSpace(std::uint64_t bytes) {
+  return [bytes] { return SetLimit(RLIMIT_AS, bytes); };
+}
 
-ChildSetup LimitFileSize(std::uint64_t bytes) { return [bytes] { return SetLimit(RLIMIT_FSIZE, bytes); }; }
+ChildSetup LimitFileSize(std::uint64_t bytes) {
+  return [bytes] { return SetLimit(RLIMIT_FSIZE, bytes); };
+}
 
 bool EnterPrivateMountNamespace() {
   // Mounts made afterwards must not travel back to the parent's namespace,

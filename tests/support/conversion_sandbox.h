@@ -22,8 +22,8 @@ struct Outcome {
   std::optional<int> exitStatus;      // set when the program ended the process
   int progressPosition = 0;
   int progressMax = 0;
-  std::vector<std::string> files;     // the output folder's entries, sorted
-  std::vector<std::string> strays;    // anything new outside the output folder
+  std::vector<std::string> files;   // the output folder's entries, sorted
+  std::vector<std::string> strays;  // anything new outside the output folder
 };
 
 class ConversionSandbox {

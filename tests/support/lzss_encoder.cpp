@@ -14,8 +14,8 @@ constexpr std::size_t kMinMatch = 3;
 // How many bytes of data[at..] a reference to ring position p would
 // reproduce. The copy writes as it reads, so where it reaches the write
 // position r it reads bytes of this same copy: those are data's own.
-std::size_t MatchLength(const std::array<std::uint8_t, kRing>& ring, std::size_t r, std::size_t p,
-                        const Bytes& data, std::size_t at) {
+std::size_t MatchLength(const std::array<std::uint8_t, kRing>& ring, std::size_t r, std::size_t p, const Bytes& data,
+                        std::size_t at) {
   const std::size_t limit = std::min(kMaxMatch, data.size() - at);
   std::size_t n = 0;
   for (; n < limit; ++n) {

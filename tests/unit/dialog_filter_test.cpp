@@ -23,7 +23,8 @@ TEST(ParseFilter, SplitsTheChoices) {
     std::string filter;
     Choices choices;
   } cases[] = {
-      {"the program's own filter", "ポルテミナ(*.dat)|*.DAT|All files (*.*)|*.*",
+      {"the program's own filter",
+       "ポルテミナ(*.dat)|*.DAT|All files (*.*)|*.*",
        {{"ポルテミナ(*.dat)", "*.DAT"}, {"All files (*.*)", "*.*"}}},
       {"three choices, the last one kept", "A|*.a|B|*.b|C|*.c", {{"A", "*.a"}, {"B", "*.b"}, {"C", "*.c"}}},
       {"one choice", "Text|*.txt", {{"Text", "*.txt"}}},

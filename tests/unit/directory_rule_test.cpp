@@ -38,12 +38,11 @@ TEST(SafeFileName, RefusesNamesThatLeaveTheFolder) {
     bool windows;
   };
   const Case cases[] = {
-      {"DATA.BMP", true, true},   {"表示.txt", true, true},  {"...", true, true},
-      {"", false, false},         {".", false, false},       {"..", false, false},
-      {"../x", false, false},     {"a/b", false, false},     {"a\\b", false, false},
-      {"C:x", false, false},      {"CON", true, false},      {"con.txt", true, false},
-      {"Lpt9.dat", true, false},  {"COM0", true, true},      {"CONSOLE", true, true},
-      {"nul ", true, false},      {"AUX.a.b", true, false},  {"PRN1", true, true},
+      {"DATA.BMP", true, true},  {"表示.txt", true, true}, {"...", true, true},     {"", false, false},
+      {".", false, false},       {"..", false, false},     {"../x", false, false},  {"a/b", false, false},
+      {"a\\b", false, false},    {"C:x", false, false},    {"CON", true, false},    {"con.txt", true, false},
+      {"Lpt9.dat", true, false}, {"COM0", true, true},     {"CONSOLE", true, true}, {"nul ", true, false},
+      {"AUX.a.b", true, false},  {"PRN1", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

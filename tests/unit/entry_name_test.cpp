@@ -29,11 +29,16 @@ TEST(EntryName, DecodesShiftJis) {
       {"two characters with 0x5C trails", "\x83\x5C\x94\x5C", "ソ能"},
       {"trail bytes 0x7E and 0x80, either side of the gap at 0x7F", "\x81\x7E\x81\x80", "×÷"},
       {"half-width katakana", "\xB1\xB2\xDF", "ｱｲﾟ"},
-      {"unused single bytes do not decode", "\x80" "a\xA0" "b\xFD", "\xEF\xBF\xBD" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"unused single bytes do not decode",
+       "\x80"
+       "a\xA0"
+       "b\xFD",
+       "\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"a lead byte at the end does not decode", "ab\x95", "ab\xEF\xBF\xBD"},
       {"a lead byte before a non-trail byte does not decode", "\x81 x", "\xEF\xBF\xBD x"},
-      {"twelve bytes of double-byte text", "\x83\x7C\x83\x8B\x83\x65\x83\x7E\x83\x69\x82\xA0",
-       "ポルテミナあ"},
+      {"twelve bytes of double-byte text", "\x83\x7C\x83\x8B\x83\x65\x83\x7E\x83\x69\x82\xA0", "ポルテミナあ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

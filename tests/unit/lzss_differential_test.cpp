@@ -24,8 +24,7 @@ constexpr std::size_t kSlack = 64;
 
 // The output decoded a piece of pieceSize bytes at a time, as the writer
 // does, in a buffer of exactly the size it asks for.
-Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize,
-                     std::size_t pieceSize) {
+Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize, std::size_t pieceSize) {
   Bytes buffer(archive::LzssDecoder::kHistory + pieceSize);
   Bytes out;
   archive::LzssDecoder decoder(stream.data(), packedLength);
@@ -40,8 +39,7 @@ Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t 
 // never-written ring positions, and well past the history's 4096 bytes.
 constexpr std::size_t kPieceSizes[] = {1, 2, 7, 17, 150, 4095, 4096, 10007};
 
-void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize,
-                      std::size_t pieces = 1) {
+void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize, std::size_t pieces = 1) {
   Bytes plain(unpackedSize + kSlack);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
@@ -55,8 +53,7 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
     // few enough to keep the test quick.
     if (unpackedSize / kPieceSizes[k] > 2000) continue;
     ASSERT_EQ(DecodeInPieces(stream, packedLength, unpackedSize, kPieceSizes[k]), expected)
-        << "pieces of " << kPieceSizes[k] << ", packedLength " << packedLength << ", unpackedSize "
-        << unpackedSize;
+        << "pieces of " << kPieceSizes[k] << ", packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   }
 }
 

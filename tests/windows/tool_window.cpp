@@ -76,8 +76,7 @@ HWND FirstEdit(HWND dialog) {
 // has an edit control, for the file name.
 BOOL CALLBACK IsOwnedDialog(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<OwnedSearch*>(parameter);
-  if (ClassOf(window) != kDialogClass || !IsWindowVisible(window) ||
-      GetWindow(window, GW_OWNER) != search->owner) {
+  if (ClassOf(window) != kDialogClass || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != search->owner) {
     return TRUE;
   }
   const bool isOpenDialog = FirstEdit(window) != nullptr;
@@ -133,8 +132,8 @@ ToolWindow::ToolWindow(const fs::path& folder) {
   // The tool's current folder is elsewhere, so that output landing in its
   // own folder is the tool's doing.
   const std::wstring workingFolder = fs::temp_directory_path().wstring();
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingFolder.c_str(), &startup, &process_)) {
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workingFolder.c_str(),
+                      &startup, &process_)) {
     throw std::runtime_error("the tool did not start");
   }
   const std::string caption = "「ポルテミナ」変換プログラム";
@@ -165,9 +164,7 @@ ToolWindow::~ToolWindow() {
 
 int ToolWindow::ProgressPosition() const { return static_cast<int>(SendMessageW(progress_, PBM_GETPOS, 0, 0)); }
 
-int ToolWindow::ProgressMax() const {
-  return static_cast<int>(SendMessageW(progress_, PBM_GETRANGE, FALSE, 0));
-}
+int ToolWindow::ProgressMax() const { return static_cast<int>(SendMessageW(progress_, PBM_GETRANGE, FALSE, 0)); }
 
 std::string ToolWindow::Text(HWND window) {
   wchar_t text[1024] = {};

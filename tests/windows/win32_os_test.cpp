@@ -43,8 +43,8 @@ class Win32Registry : public ::testing::Test {
   const std::string path_ = "Software\\portemina-tests\\" + std::to_string(GetCurrentProcessId());
 
   void SetUp() override {
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key_, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                              nullptr),
               ERROR_SUCCESS);
   }
   void TearDown() override {
@@ -52,8 +52,7 @@ class Win32Registry : public ::testing::Test {
     RegDeleteTreeW(HKEY_CURRENT_USER, Widen("Software\\portemina-tests").c_str());
   }
   void Set(const char* name, DWORD type, const void* data, DWORD size) {
-    ASSERT_EQ(RegSetValueExW(key_, Widen(name).c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key_, Widen(name).c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
   void SetText(const char* name, DWORD type, const std::string& text) {
     const std::wstring wide = Widen(text);
@@ -85,8 +84,7 @@ TEST_F(Win32Registry, AMissingKeyIsNotOpenedNorCreated) {
   vcl::TRegistry registry;
   EXPECT_FALSE(registry.OpenKeyReadOnly("\\" + path_ + "\\Absent\\"));
   HKEY probe = nullptr;
-  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Widen(path_ + "\\Absent").c_str(), 0, KEY_READ, &probe),
-            ERROR_SUCCESS);
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Widen(path_ + "\\Absent").c_str(), 0, KEY_READ, &probe), ERROR_SUCCESS);
 }
 
 // A fresh folder in the system's temporary folder, removed with the test.

@@ -129,7 +129,8 @@ TEST(WindowConversion, ConvertsNextToTheUnpackedTool) {
   if (std::getenv("PORTEMINA_UNPACKED") == nullptr) GTEST_SKIP() << "for an unpacked release only";
   const fs::path folder = driver::ToolExecutable().parent_path();
   std::map<std::string, Bytes> before;
-  for (const auto& entry : fs::directory_iterator(folder)) before[Narrow(entry.path().filename().wstring())] = Read(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder))
+    before[Narrow(entry.path().filename().wstring())] = Read(entry.path());
   TempFolder archiveFolder("archives");
   Write(archiveFolder.Path() / L"game.dat", fixture::EveryKindArchive().Build());
 
@@ -142,7 +143,8 @@ TEST(WindowConversion, ConvertsNextToTheUnpackedTool) {
   std::map<std::string, Bytes> after = before;
   for (const fixture::KindEntry& e : fixture::EveryKindEntries()) after[e.fileName] = e.file;
   std::map<std::string, Bytes> found;
-  for (const auto& entry : fs::directory_iterator(folder)) found[Narrow(entry.path().filename().wstring())] = Read(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder))
+    found[Narrow(entry.path().filename().wstring())] = Read(entry.path());
   EXPECT_EQ(found.size(), after.size());
   for (const auto& [name, bytes] : after) EXPECT_EQ(found[name], bytes) << name;
 }
@@ -193,8 +195,8 @@ void Reg(const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                             nullptr, &startup, &process));
+  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &process));
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
