@@ -62,6 +62,27 @@ HWND Convert(ToolWindow& tool, const std::wstring& archive) {
   return tool.WaitForMessageBox();
 }
 
+// Enough entries that a click made once the first is out lands well
+// before the last.
+constexpr int kEntries = 400;
+
+// Starts converting an archive of kEntries entries, written into `folder`,
+// and returns once the first entry is out.
+void StartLongConversion(ToolWindow& tool, const fs::path& folder) {
+  ArchiveBuilder builder;
+  for (int i = 0; i < kEntries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "E%03d.BIN", i);
+    builder.Add(name, Bytes(64 * 1024, static_cast<std::uint8_t>(i)));
+  }
+  Write(folder / L"many.dat", builder.Build());
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (folder / L"many.dat").wstring());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (tool.ProgressPosition() < 1 && std::chrono::steady_clock::now() < deadline) {
+  }
+}
+
 TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
@@ -152,23 +173,8 @@ TEST(WindowConversion, ConvertsNextToTheUnpackedTool) {
 TEST(WindowConversion, StopButtonEndsBetweenEntries) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
-  // Enough entries that a click made once the first is out lands well
-  // before the last.
-  constexpr int kEntries = 400;
-  ArchiveBuilder builder;
-  for (int i = 0; i < kEntries; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "E%03d.BIN", i);
-    builder.Add(name, Bytes(64 * 1024, static_cast<std::uint8_t>(i)));
-  }
-  Write(archiveFolder.Path() / L"many.dat", builder.Build());
-
   ToolWindow tool(toolFolder.Path());
-  ToolWindow::Click(tool.StartButton());
-  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"many.dat").wstring());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (tool.ProgressPosition() < 1 && std::chrono::steady_clock::now() < deadline) {
-  }
+  StartLongConversion(tool, archiveFolder.Path());
   ToolWindow::Click(tool.StopButton());
 
   HWND box = tool.WaitForMessageBox();
@@ -347,21 +353,8 @@ namespace {
 TEST(WindowConversion, ClosingDuringAConversionStopsIt) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
-  constexpr int kEntries = 400;
-  ArchiveBuilder builder;
-  for (int i = 0; i < kEntries; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "E%03d.BIN", i);
-    builder.Add(name, Bytes(64 * 1024, static_cast<std::uint8_t>(i)));
-  }
-  Write(archiveFolder.Path() / L"many.dat", builder.Build());
-
   ToolWindow tool(toolFolder.Path());
-  ToolWindow::Click(tool.StartButton());
-  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"many.dat").wstring());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (tool.ProgressPosition() < 1 && std::chrono::steady_clock::now() < deadline) {
-  }
+  StartLongConversion(tool, archiveFolder.Path());
   PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
   HWND box = tool.WaitForMessageBox();
   EXPECT_EQ(ToolWindow::MessageText(box), kStopped);
