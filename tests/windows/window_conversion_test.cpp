@@ -385,3 +385,62 @@ TEST(WindowConversion, AMissingInstallFolderOpensTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number of pixel columns, counted from the left of `window` on the
+// screen, up to the last one that differs from the background (its top left
+// pixel): how far its drawn text reaches.
+int InkWidth(HWND window) {
+  RECT bounds;
+  GetWindowRect(window, &bounds);
+  const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+  SelectObject(memory, previous);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  int ink = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != (pixels[0] & 0xFFFFFF))
+        ink = std::max(ink, x + 1);
+    }
+  }
+  return ink;
+}
+
+// The prompt in whatever face the tool found is drawn whole: the label lies
+// inside the window, and its text ends before the label's right edge, where
+// a wider stand-in would be cut. Wine does not pass WM_GETFONT between
+// processes (it answers with no font), so the text is measured on the
+// screen instead of in the label's font.
+// run-tests runs this case a second time in a prefix without the designer's
+// face, naming that run in PORTEMINA_FONTS, so that a fallback must be found.
+TEST(WindowConversion, ThePromptShowsWhole) {
+  TempFolder toolFolder("tool");
+  ToolWindow tool(toolFolder.Path());
+  ASSERT_EQ(ToolWindow::Text(tool.Label()), kPrompt);
+  const char* run = std::getenv("PORTEMINA_FONTS");
+  driver::Screenshot(run != nullptr ? std::string("prompt-") + run : "prompt");
+
+  RECT label, window;
+  GetWindowRect(tool.Label(), &label);
+  MapWindowPoints(HWND_DESKTOP, tool.Main(), reinterpret_cast<POINT*>(&label), 2);
+  GetClientRect(tool.Main(), &window);
+  EXPECT_LE(label.right, window.right) << "the label runs past the window";
+  const int ink = InkWidth(tool.Label());
+  EXPECT_GT(ink, 0) << "no text drawn";
+  EXPECT_LT(ink, label.right - label.left) << "the text reaches the label's edge, cut";
+  EXPECT_EQ(tool.Close(), 0);
+}
+
+}  // namespace
