@@ -445,6 +445,42 @@ def stop_during_conversion(args, work, display):
         session.end()
 
 
+def busy_cursor(args, work, display):
+    """While a conversion runs, the pointer over the window is the busy one;
+    once it has ended, the arrow again."""
+    fixture(args, work, 10000)
+    session = Session(args, work, display)
+    try:
+        def cursor():
+            return session.x(os.path.join(args.bin_dir, "portemina_cursor_image")).stdout.strip()
+
+        def convert(archive):
+            session.pick(session.open_chooser(), archive)
+            # The pointer rests over the window's middle, away from its
+            # controls.
+            session.x("xdotool", "mousemove", "--window", session.main,
+                      str(round(DESIGN_CLIENT_WIDTH / 2 * session.scale)), str(round(115 * session.scale)))
+
+        def end():
+            box = session.end_message()
+            session.key(box, "Return")
+            session.gone("the end message", box)
+
+        # After one conversion the window shows the arrow it sets itself,
+        # which may differ from the desktop's cursor it showed before.
+        convert("kinds.dat")
+        end()
+        arrow = wait_for("the cursor over the idle window", cursor)
+        convert("many.dat")
+        busy = session.while_held(cursor)
+        expect(busy != arrow, "the cursor during the conversion is the idle one: " + busy)
+        end()
+        wait_for("the arrow again", lambda: cursor() == arrow)
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        session.end()
+
+
 def close_during_conversion(args, work, display):
     """Closing the window while a conversion runs acts as 中止: the entries
     before the close are written whole, the stop message is shown, then
@@ -733,7 +769,7 @@ CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
-          no_japanese_font)}
+          no_japanese_font, busy_cursor)}
 
 
 def main():
