@@ -53,11 +53,15 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
 
 TForm1::~TForm1() = default;
 
+// Without an output folder nothing is converted, however the archive came.
+bool TForm1::OutputFolderKnown() {
+  if (!BaseDir.empty()) return true;
+  ShowMessage(kNoOutputFolderText);
+  return false;
+}
+
 void TForm1::StartButtonClick(TObject*) {
-  if (BaseDir.empty()) {
-    ShowMessage(kNoOutputFolderText);
-    return;
-  }
+  if (!OutputFolderKnown()) return;
   StartButton->Enabled = false;
 
   auto dialog = std::make_unique<TOpenDialog>(nullptr);
@@ -107,7 +111,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
 // chosen in the dialog; of several files the first. While the dialog is
 // open or a conversion runs, 変換 is disabled and a drop is ignored.
 void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& FileNames) {
-  if (!StartButton->Enabled) return;
+  if (!StartButton->Enabled || !OutputFolderKnown()) return;
   StartButton->Enabled = false;
   ConvertFile(FileNames.front());
   StartButton->Enabled = true;

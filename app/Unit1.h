@@ -39,6 +39,8 @@ class TForm1 : public vcl::TForm {
   // The conversion of one chosen archive with its end steps: the beep and
   // the end message, the window back to its prompt.
   void ConvertFile(const std::string& path);
+  // False, after saying so, when there is no folder to write to.
+  bool OutputFolderKnown();
 
   // How many output bytes a writer makes before it hands them to the file:
   // small enough that a piece stays in the processor's cache between being

@@ -107,6 +107,20 @@ TEST(HostileSystem, WithoutProcNothingIsWrittenAnywhere) {
 #endif
 }
 
+// A drop reaches the conversion without the dialog; without an output
+// folder it converts nothing either, and writes nothing where it runs.
+TEST(HostileSystem, ADropWithoutAnOutputFolderWritesNothing) {
+  sandbox::ConversionSandbox box;
+  fixture::WriteFile(box.ArchivePath(), ArchiveBuilder().Add("A.TXT", ToBytes("x")).Build());
+  const sandbox::Outcome outcome = box.Run([&](TForm1& form) {
+    form.BaseDir.clear();
+    form.DropFiles({box.ArchivePath()});
+  });
+  EXPECT_EQ(outcome.messages, (std::vector<std::string>{"出力先のフォルダが分かりません！"}));
+  EXPECT_TRUE(outcome.files.empty());
+  EXPECT_TRUE(outcome.strays.empty());
+}
+
 TEST(HostileSystem, LinksOfAnEntrysNameAreReplacedNotFollowed) {
   const struct {
     const char* what;
