@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Unit1.h"
+#include "archive/lzss_format.h"
 
 // The stream describes a 4096-byte ring that starts as zeros (all of it,
 // 4078-4095 included, so a hostile stream that reads those early sees zeros)
@@ -24,11 +24,10 @@
 
 namespace {
 
-constexpr std::size_t kRingSize = 4096;
-constexpr std::size_t kRingMask = kRingSize - 1;
-constexpr std::size_t kFirstWritePosition = kRingSize - 18;
-constexpr std::size_t kMinMatch = 3;
-constexpr std::size_t kMaxMatch = 18;
+using archive::lzss::kFirstWritePosition;
+using archive::lzss::kMaxMatch;
+using archive::lzss::kMinMatch;
+using archive::lzss::kRingMask;
 
 // The most one flag group can take and give: the flag byte and eight
 // two-byte references; eight references of the longest length.
@@ -244,8 +243,8 @@ std::uint64_t LzssDecoder::DecodeInPieces(std::uint64_t unpackedSize, std::uint8
     const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, unpackedSize - produced));
     std::uint8_t* const end = Decode(piece, piece + room, produced);
     const std::size_t size = static_cast<std::size_t>(end - piece);
-    if (size > 0) sink(piece, size);
     produced += size;
+    if (size > 0 && !sink(piece, size)) break;
     // The next piece goes where this one went; the history moves down to
     // lie right before it.
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(produced, kHistory));
@@ -254,10 +253,10 @@ std::uint64_t LzssDecoder::DecodeInPieces(std::uint64_t unpackedSize, std::uint8
   return produced;
 }
 
-}  // namespace archive
-
-std::size_t TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                               std::size_t unpackedSize) {
-  archive::LzssDecoder decoder(source, packedLength);
+std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                       std::size_t unpackedSize) {
+  LzssDecoder decoder(source, packedLength);
   return static_cast<std::size_t>(decoder.Decode(destination, destination + unpackedSize, 0) - destination);
 }
+
+}  // namespace archive

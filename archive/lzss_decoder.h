@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "archive/lzss_format.h"
+
 namespace archive {
 
 // The LZSS decoder of "B1" entries, able to stop when its output is full and
@@ -25,13 +27,14 @@ class LzssDecoder {
 
   // The most output bytes a reference reaches back: what a buffer keeps
   // before each piece.
-  static constexpr std::size_t kHistory = 4096;
+  static constexpr std::size_t kHistory = lzss::kRingSize;
 
   // Decodes the whole stream, at most unpackedSize bytes, into `buffer`
   // (kHistory + pieceSize bytes) a piece of at most pieceSize bytes at a
   // time, handing each piece to `sink` in order; returns how many bytes
-  // were produced in all.
-  using PieceSink = std::function<void(const std::uint8_t* piece, std::size_t size)>;
+  // were produced in all. A sink that returns false stops the decoding
+  // after its piece.
+  using PieceSink = std::function<bool(const std::uint8_t* piece, std::size_t size)>;
   std::uint64_t DecodeInPieces(std::uint64_t unpackedSize, std::uint8_t* buffer, std::size_t pieceSize,
                                const PieceSink& sink);
 
@@ -43,5 +46,12 @@ class LzssDecoder {
   std::size_t pendingCount_ = 0;
   bool ended_ = false;
 };
+
+// Expands an LZSS stream of packedLength bytes into destination, which holds
+// unpackedSize bytes; stops at the end of either and returns how many bytes
+// it produced. Bytes it does not produce are left as they are, so a caller
+// zeroes only the rest of its buffer instead of all of it.
+std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                       std::size_t unpackedSize);
 
 }  // namespace archive

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "app/Unit1.h"
+#include "archive/sample_expansion.h"
 #include "tests/support/sample_data.h"
 
 namespace {
@@ -14,7 +14,7 @@ void BM_ExpandSamples(benchmark::State& state) {
   const fixture::Bytes codes = fixture::RandomBytes(kCodes, 4);
   fixture::Bytes samples(2 * kCodes);
   for (auto _ : state) {
-    TForm1::ExpandSamples(codes.data(), samples.data(), codes.size(), samples.size());
+    archive::ExpandSamples(codes.data(), samples.data(), codes.size(), samples.size());
     benchmark::DoNotOptimize(samples.data());
     benchmark::ClobberMemory();
   }
