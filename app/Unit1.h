@@ -28,12 +28,6 @@ class TForm1 : public vcl::TForm {
   void FormDropFiles(vcl::TObject* Sender, const std::vector<std::string>& FileNames);
   bool GetInstallFolder(std::string& folder);
 
-  // The conversion of one chosen archive with its end steps: the beep and
-  // the end message, the window back to its prompt.
-  void ConvertFile(const std::string& path);
-  // False, after saying so, when there is no folder to write to.
-  bool OutputFolderKnown();
-
   // Converts every entry of the archive at `path` into BaseDir: the
   // converter runs with this window as its host, which processes the
   // window's events between entries, stops at StopRequested, moves the
@@ -43,6 +37,12 @@ class TForm1 : public vcl::TForm {
 
  private:
   class ConversionHost;
+
+  // The conversion of one chosen archive with its end steps: the beep and
+  // the end message, the window back to its prompt.
+  void ConvertFile(const std::string& path);
+  // False, after saying so, when there is no folder to write to.
+  bool OutputFolderKnown();
   // True from the first entry to the end message of a conversion.
   bool Converting = false;
 };
