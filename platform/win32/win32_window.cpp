@@ -98,7 +98,7 @@ std::wstring AnyProportionalJapaneseFace() {
 // face that the system would pick by itself runs past the labels.
 std::wstring FaceFor(const std::string& designFace) {
   const std::wstring faces[] = {win32::Widen(designFace), L"MS PGothic", L"MS UI Gothic", L"Meiryo UI",
-                                L"Yu Gothic UI", L"IPAPGothic"};
+                                L"Yu Gothic UI",          L"IPAPGothic"};
   for (const std::wstring& face : faces) {
     if (FaceInstalled(face)) return face;
   }
