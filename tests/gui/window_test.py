@@ -36,7 +36,7 @@ FLTK_PREFS = """; FLTK preferences file format 1.0
 [.]
 
 [./options]
-FNFCUsesGTK:0
+FNFCUsesGTK:%d
 """
 
 # Wine's registry as the game leaves it: the folder "C:\\Games\\ポルテミナ",
@@ -118,7 +118,7 @@ class WindowManager:
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None, env=None):
+    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False):
         self.args = args
         self.work = work
         self.display = display
@@ -136,7 +136,7 @@ class Session:
         home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, ".fltk", "fltk.org"))
         with open(os.path.join(home, ".fltk", "fltk.org", "fltk.prefs"), "w") as prefs:
-            prefs.write(FLTK_PREFS)
+            prefs.write(FLTK_PREFS % (1 if gtk else 0))
 
         self.env = {key: value for key, value in os.environ.items()
                     if not key.startswith(("XDG_", "WINE", "GTK", "FLTK"))}
@@ -812,6 +812,57 @@ def keyboard_stops_every_time(args, work, display):
         session.end()
 
 
+def gtk_dialog(args, work, display):
+    """GTK 2's open dialog, under openbox, in Japanese: modal to the main
+    window and transient for it; Escape cancels; it opens in the current
+    folder, where a bare name typed and Return converts; its choices as the
+    program names them, once each (seen on the screenshots)."""
+    fixture(args, work)
+    manager = WindowManager(work, display)
+    try:
+        session = Session(args, work, display, gtk=True, env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
+        try:
+            session.key(session.main, "space")
+            dialog = session.new_window("GTK's open dialog")
+            wait_for("openbox to frame the dialog",
+                     lambda: "_NET_FRAME_EXTENTS" in session.properties(dialog, "_NET_FRAME_EXTENTS"))
+            props = session.properties(dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
+            transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
+            expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
+            expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
+            expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
+            session.screenshot("gtk-dialog", session.main, dialog)
+            # The list of choices opens under a click on it, at the dialog's
+            # lower right; Escape closes the list, then the dialog.
+            left, top, width, height = session.framed(dialog)
+            session.x("xdotool", "mousemove", str(left + width - 90), str(top + height - 75), "click", "1")
+            session.settled()
+            session.screenshot("gtk-dialog-choices", dialog)
+            session.x("xdotool", "key", "Escape")
+            session.settled()
+            expect(dialog in session.windows(), "Escape on the list of choices closed the dialog")
+            session.key(dialog, "Escape")
+            session.gone("the cancelled GTK dialog", dialog)
+            expect(session.outputs() == [], "a cancel wrote: %r" % session.outputs())
+
+            session.key(session.main, "space")
+            dialog = session.new_window("GTK's open dialog again")
+            session.type_into(dialog, "kinds.dat")
+            session.screenshot("gtk-dialog-typed-name", dialog)
+            session.key(dialog, "Return")
+            box = session.end_message()
+            expect(session.trace() == ["dialog: ", "dialog: ", "beep: exclamation", "message: 変換終了しました。"],
+                   "trace: %r" % session.trace())
+            session.key(box, "Return")
+            session.gone("the end message", box)
+            expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+            expect(session.close() == 0, "the exit status is not 0")
+        finally:
+            session.end()
+    finally:
+        manager.close()
+
+
 def fonts_config(work, name, font_files):
     """A fontconfig configuration that knows only these font files."""
     folder = os.path.join(work, name)
@@ -871,7 +922,8 @@ CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
-          no_japanese_font, busy_cursor, long_path_message_box, keyboard_stops_every_time)}
+          no_japanese_font, busy_cursor, long_path_message_box, keyboard_stops_every_time,
+          gtk_dialog)}
 
 
 def main():
