@@ -35,6 +35,8 @@ TEST(InstallFolder, DialogOpensWhereTheRegistrySays) {
   } cases[] = {
       {"the value names a folder on drive C:", true, "\"InstallFolder\"=\"C:\\\\Games\\\\Portemi\"", true},
       {"names are matched in any case", true, "\"installfolder\"=\"c:\\\\Games\\\\Portemi\\\\\"", true},
+      {"an expandable string, as Wine writes REG_EXPAND_SZ", true,
+       "\"InstallFolder\"=str(2):\"C:\\\\Games\\\\Portemi\"", true},
       {"no key", false, "", false},
       {"key without the value", true, "\"Other\"=\"C:\\\\Games\\\\Portemi\"", false},
       {"a value that is not a string", true, "\"InstallFolder\"=dword:00000001", false},
