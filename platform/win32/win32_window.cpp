@@ -125,7 +125,7 @@ HWND HandleOf(const TControl& control) { return static_cast<HWND>(control.Native
 // its caption is; a substitute for the designer's font may run wider. The
 // text keeps a little room at its right, where the last glyph's edge may
 // reach past its advance, and a label that would then pass the form's edge
-// widens the form, keeping the margin the label has on its left.
+// widens the form to hold it.
 void FitLabel(HWND label) {
   HWND form = GetParent(label);
   RECT bounds;
@@ -148,7 +148,7 @@ void FitLabel(HWND label) {
   SetWindowPos(label, nullptr, 0, 0, needed, bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client;
   GetClientRect(form, &client);
-  const int overflow = bounds.left + needed + bounds.left - client.right;
+  const int overflow = bounds.left + needed - client.right;
   if (overflow > 0) {
     RECT outer;
     GetWindowRect(form, &outer);
