@@ -52,6 +52,7 @@ struct Gtk {
   void (*gdk_window_set_transient_for)(Pointer, Pointer);
   int (*events_pending)();
   int (*main_iteration_do)(int);
+  void (*gdk_flush)();
   unsigned long (*signal_connect_data)(Pointer, const char*, Signal, Pointer, Pointer, int);
   void (*free)(Pointer);
 };
@@ -90,7 +91,7 @@ const Gtk* LoadGtk() {
       Find(library, "gdk_window_foreign_new", gtk.gdk_window_foreign_new) &&
       Find(library, "gdk_window_set_transient_for", gtk.gdk_window_set_transient_for) &&
       Find(library, "gtk_events_pending", gtk.events_pending) &&
-      Find(library, "gtk_main_iteration_do", gtk.main_iteration_do) &&
+      Find(library, "gtk_main_iteration_do", gtk.main_iteration_do) && Find(library, "gdk_flush", gtk.gdk_flush) &&
       Find(library, "g_signal_connect_data", gtk.signal_connect_data) && Find(library, "g_free", gtk.free);
   if (!found) return nullptr;
   // GTK sets the process's whole locale from the environment as it starts,
@@ -189,7 +190,9 @@ bool RunGtkChooser(const GtkChooserRequest& request, std::string& fileName) {
   }
   // Closed from its title bar or by Escape, GTK has destroyed it already.
   if (response != kResponseDeleted) gtk->widget_destroy(dialog);
+  // The dialog is off the screen before the conversion starts.
   while (gtk->events_pending()) gtk->main_iteration_do(0);
+  gtk->gdk_flush();
   Fl::event_dispatch(previous);
   return chosen;
 }

@@ -850,6 +850,7 @@ def gtk_dialog(args, work, display):
             session.type_into(dialog, "kinds.dat")
             session.screenshot("gtk-dialog-typed-name", dialog)
             session.key(dialog, "Return")
+            session.gone("GTK's dialog", dialog)
             box = session.end_message()
             expect(session.trace() == ["dialog: ", "dialog: ", "beep: exclamation", "message: 変換終了しました。"],
                    "trace: %r" % session.trace())
