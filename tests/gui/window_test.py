@@ -773,7 +773,8 @@ def keyboard_stops_every_time(args, work, display):
     Space on 変換, a name typed, Return, then Space while it runs: each stops
     ("変換中止しました。"); a fourth conversion after the stops converts every
     entry and ends as usual. The buttons are drawn greyed or not before,
-    during and after a conversion."""
+    during and after a conversion, and a click on a greyed one does
+    nothing."""
     count = 10000
     fixture(args, work, count)
     session = Session(args, work, display)
@@ -788,7 +789,10 @@ def keyboard_stops_every_time(args, work, display):
 
             def stop_by_key():
                 if run == 1:
+                    # Greyed as drawn, and to the toolkit: a click on 変換
+                    # now opens no second dialog.
                     expect_buttons(session, False, True, "during a conversion")
+                    session.click(START_BUTTON)
                 session.key(session.main, "space")
             session.while_held(stop_by_key)
             box = session.end_message()
@@ -797,6 +801,10 @@ def keyboard_stops_every_time(args, work, display):
             session.key(box, "Return")
             session.gone("the stop message", box)
             expect_buttons(session, True, False, "after run %d" % run)
+        session.click(STOP_BUTTON)
+        session.settled()
+        expect(session.windows() == [session.main] and session.trace().count("dialog: ") == 3,
+               "a click on the greyed 中止 did something: %r" % session.trace()[-2:])
         session.key(session.main, "space")
         session.pick(session.new_window("the open dialog after the stops"), "kinds.dat")
         box = session.end_message()
