@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryCase{"the value names a folder on drive C:", true, "\"InstallFolder\"=\"C:\\\\Games\\\\Portemi\"",
                      true},
         RegistryCase{"names are matched in any case", true, "\"installfolder\"=\"c:\\\\Games\\\\Portemi\\\\\"", true},
+        RegistryCase{"an expandable string, as Wine writes REG_EXPAND_SZ", true,
+                     "\"InstallFolder\"=str(2):\"C:\\\\Games\\\\Portemi\"", true},
         RegistryCase{"no key", false, "", false},
         RegistryCase{"key without the value", true, "\"Other\"=\"C:\\\\Games\\\\Portemi\"", false},
         RegistryCase{"a value that is not a string", true, "\"InstallFolder\"=dword:00000001", false},
