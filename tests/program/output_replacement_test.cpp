@@ -193,7 +193,10 @@ TEST(OutputReplacement, AFileTheUserMayNotWriteIsNotReplaced) {
                             .Build();
   fixture::WriteFile(tool.Scratch() + "/game.dat", archive);
   fs::permissions(tool.Scratch() + "/game.dat", fs::perms::others_read, fs::perm_options::add);
-  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", tool.Scratch() + "/game.dat"}}, asUser);
+  // Under valgrind (make memcheck), the tool's valgrind, now nobody's, could
+  // not replace the debugger's pipes that root's made for the same process.
+  const RunResult run =
+      tool.Run({{"SCRIPT_OPEN_FILE", tool.Scratch() + "/game.dat"}, {"VALGRIND_OPTS", "--vgdb=no"}}, asUser);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "one.txt"}));
   EXPECT_EQ(FileOf(tool.File("one.txt")), ToBytes("the user's own"));
