@@ -1,0 +1,122 @@
+#include "archive/lzss_fast_loop.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace archive::lzss {
+
+namespace {
+
+constexpr std::size_t kWord = 8;
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Picks a when mask is all ones, b when it is zero.
+template <typename T>
+inline T Select(T mask, T a, T b) {
+  return b ^ ((a ^ b) & mask);
+}
+
+}  // namespace
+
+void CopyFromUnwritten(std::uint8_t* out, std::size_t produced, std::size_t distance, std::size_t n) {
+  std::uint8_t* const start = out - produced;
+  const std::size_t unwritten = distance - produced;
+  const std::size_t zeros = n < unwritten ? n : unwritten;
+  std::memset(out, 0, zeros);
+  for (std::size_t k = zeros; k < n; ++k) out[k] = start[k - unwritten];
+}
+
+// Tried on the way here (bench/lzss_decode_bench.cpp, 4 MiB inputs, speed
+// as a multiple of the plain ring decoder's on pictures / text):
+// - one branch per item on the flag bit, exact copies sized by length
+//   branches: 2.9 / 1.5; text mixes literals and references at random, so
+//   that branch is mispredicted about every other item;
+// - the flag bit chosen by conditional expressions: the compiler turned them
+//   back into the same branch;
+// - literal or reference chosen per item by masks, two 16-byte moves, every
+//   distance under 16 on a branch: 2.7 / 3.5; pictures' runs (distance 1,
+//   60% of their references) then took the mispredicted branch;
+// - the same with runs also chosen by masks, three 8-byte moves per item:
+//   2.6 / 2.2; every literal then paid for a reference's arithmetic and
+//   twice the instructions;
+// - literals taken a run at a time through the flag bits, but without the
+//   all-literal group below: random bytes fell from 9 to 3 times, as the
+//   input pointer then waits on each flag byte's load.
+// What remains: 3.9 / 3.4, random bytes 9.5.
+Cursor DecodeGroups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd) {
+  assert(inEnd - at.in >= static_cast<std::ptrdiff_t>(kFastInputMargin));
+  assert(outEnd - at.out >= static_cast<std::ptrdiff_t>(kFastOutputMargin));
+  const std::uint8_t* in = at.in;
+  std::uint8_t* out = at.out;
+  // How many output bytes lie before a point of this call's output.
+  std::uint8_t* const start = out;
+  const auto producedAt = [&](const std::uint8_t* point) {
+    return at.produced + static_cast<std::uint64_t>(point - start);
+  };
+  // A group may start at or before these: then its input and output, and
+  // the stray bytes around them, stay inside the margins.
+  const std::uint8_t* const inLimit = inEnd - kFastInputMargin;
+  const std::uint8_t* const outLimit = outEnd - kFastOutputMargin;
+
+  while (in <= inLimit && out <= outLimit) {
+    const unsigned flags = *in++;
+    if (flags == 0xFF) {
+      // Eight literals, as incompressible data is.
+      std::memcpy(out, in, 8);
+      in += 8;
+      out += 8;
+      continue;
+    }
+    // Bit k is set where item k is a reference; bit 8 closes the group.
+    // Each turn moves the literals before the next reference as one word
+    // (at most 8 of them), then decodes that reference.
+    unsigned references = (~flags & 0xFFu) | 0x100u;
+    unsigned item = 0;
+    for (;;) {
+      const unsigned next = static_cast<unsigned>(__builtin_ctz(references));
+      const unsigned literals = next - item;
+      Store64(out, Load64(in));
+      in += literals;
+      out += literals;
+      if (next == 8) break;
+      references &= references - 1;
+      item = next + 1;
+
+      const std::size_t p = Position(in);
+      const std::size_t n = Length(in);
+      in += 2;
+      const std::uint64_t done = producedAt(out);
+      const std::size_t distance = Distance(done, p);
+      // Rare references go by the byte: distances of 2 to 7, whose pattern
+      // is shorter than a word, and those near or before the output's start.
+      if ((distance - 2 < kWord - 2) | (distance + 3 * kWord > done)) {
+        CopyReference(out, done, distance, n);
+        out += n;
+        continue;
+      }
+      // A reference 8 or more back moves three words, each reading only
+      // final bytes (the second and third may read what the first and
+      // second stored). A run (distance 1) stores its byte as three words
+      // instead; it is chosen by masks, as pictures mix runs and copies at
+      // random, and its loads are pointed at older bytes so they wait on no
+      // store (a word loaded across the last item's stores would).
+      const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
+      const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
+      const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
+      const std::uint64_t keep = ~run;
+      Store64(out, (Load64(from) & keep) | runWord);
+      Store64(out + kWord, (Load64(from + kWord) & keep) | runWord);
+      Store64(out + 2 * kWord, (Load64(from + 2 * kWord) & keep) | runWord);
+      out += n;
+    }
+  }
+  return {in, out, producedAt(out)};
+}
+
+}  // namespace archive::lzss
