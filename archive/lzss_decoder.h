@@ -118,7 +118,7 @@ struct StreamResult {
 };
 
 // Decodes a stream of packedLength bytes, read through `read` a piece of at
-// most kInputBufferSize - kInputMargin bytes at a time, into at most
+// most kInputBufferSize bytes at a time, into at most
 // unpackedSize bytes, handed to `sink` in pieces of pieceSize bytes (the last
 // may be shorter) in order. Input is read only as the output needs it: once
 // unpackedSize bytes are out, the rest is never read. Nothing is allocated.
