@@ -49,22 +49,29 @@ void CopyFromUnwritten(std::uint8_t* out, std::size_t produced, std::size_t dist
 //   all-literal group below: random bytes fell from 9 to 3 times, as the
 //   input pointer then waits on each flag byte's load.
 // What remains: 3.9 / 3.4, random bytes 9.5.
-Cursor DecodeGroups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd) {
-  assert(inEnd - at.in >= static_cast<std::ptrdiff_t>(kFastInputMargin));
-  assert(outEnd - at.out >= static_cast<std::ptrdiff_t>(kFastOutputMargin));
+// Once this many bytes are out, every reference (4096 back at most) and the
+// loop's over-long loads behind it stay inside the output.
+constexpr std::uint64_t kFarEnough = kRingSize + 4 * kWord;
+
+template <bool kNearStart>
+Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd) {
   const std::uint8_t* in = at.in;
   std::uint8_t* out = at.out;
-  // How many output bytes lie before a point of this call's output.
-  std::uint8_t* const start = out;
-  const auto producedAt = [&](const std::uint8_t* point) {
-    return at.produced + static_cast<std::uint64_t>(point - start);
+  // How many output bytes lie before a point of this call's output: its
+  // address less that of the output's first byte, as integers (the first
+  // byte itself may be long gone from memory).
+  const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(out) - at.produced;
+  const auto producedAt = [origin](const std::uint8_t* point) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(point) - origin);
   };
   // A group may start at or before these: then its input and output, and
   // the stray bytes around them, stay inside the margins.
   const std::uint8_t* const inLimit = inEnd - kFastInputMargin;
   const std::uint8_t* const outLimit = outEnd - kFastOutputMargin;
 
-  while (in <= inLimit && out <= outLimit) {
+  // Near the start, the loop stops once the output is far enough along for
+  // no reference to reach before it.
+  while (in <= inLimit && out <= outLimit && (!kNearStart || producedAt(out) < kFarEnough)) {
     const unsigned flags = *in++;
     if (flags == 0xFF) {
       // Eight literals, as incompressible data is.
@@ -94,8 +101,9 @@ Cursor DecodeGroups(Cursor at, const std::uint8_t* const inEnd, const std::uint8
       const std::uint64_t done = producedAt(out);
       const std::size_t distance = Distance(done, p);
       // Rare references go by the byte: distances of 2 to 7, whose pattern
-      // is shorter than a word, and those near or before the output's start.
-      if ((distance - 2 < kWord - 2) | (distance + 3 * kWord > done)) {
+      // is shorter than a word, and near the start those that reach
+      // close to or before the output's start.
+      if ((distance - 2 < kWord - 2) | (kNearStart && distance + 3 * kWord > done)) {
         CopyReference(out, done, distance, n);
         out += n;
         continue;
@@ -117,6 +125,13 @@ Cursor DecodeGroups(Cursor at, const std::uint8_t* const inEnd, const std::uint8
     }
   }
   return {in, out, producedAt(out)};
+}
+
+Cursor DecodeGroups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd) {
+  assert(inEnd - at.in >= static_cast<std::ptrdiff_t>(kFastInputMargin));
+  assert(outEnd - at.out >= static_cast<std::ptrdiff_t>(kFastOutputMargin));
+  if (at.produced < kFarEnough) at = Groups<true>(at, inEnd, outEnd);
+  return Groups<false>(at, inEnd, outEnd);
 }
 
 }  // namespace archive::lzss
