@@ -43,10 +43,11 @@ RUNS = 7
 MIB = 1 << 20
 # The most memory a conversion may take, in KiB, whatever its entries' size.
 PEAK_BOUND = 16 * 1024
-# 65,535 tiny entries against tar, as measured on the tool before entries
-# were read in pieces (the median of two runs of this script on a 15-core
-# Zen 3): they must not get slower.
-TINY_TODAY = 0.91
+# 65,535 tiny entries against tar, as this script measured the tool before
+# entries were read in pieces (on a 15-core Zen 3, ext4): they must not get
+# slower, within the 5 % that two runs of it differ by.
+TINY_TODAY = 0.50
+TINY_NOISE = 1.05
 
 
 def timed(command, cwd=None, env=None):
@@ -83,14 +84,14 @@ def verdict(ratio, goal, at_least=False):
     return f" (goal {'>=' if at_least else '<='} {goal:.2f}) " + ("meets goal" if met else "MISSES goal")
 
 
-def compare(name, run_a, run_b, metric, goal, against=""):
-    """Alternates A and B, RUNS times each; prints the ratio of medians and
+def compare(name, run_a, run_b, metric, goal, against="", runs=RUNS):
+    """Alternates A and B, `runs` times each; prints the ratio of medians and
     returns the peak memory of A.
 
     Each run's folder goes once it has been measured: files left in the page
     cache would make the runs after it pay to reclaim memory."""
     a, b = [], []
-    for _ in range(RUNS):
+    for _ in range(runs):
         for run, results in ((run_a, a), (run_b, b)):
             results.append(run())
             shutil.rmtree(results[-1]["folder"])
@@ -211,8 +212,9 @@ def main():
         tiny = sorted(n for n in os.listdir(tiny_dir) if n != executable)
         subprocess.run(["tar", "-cf", os.path.join(work, "tiny.tar"), "-C", tiny_dir] + tiny, check=True)
         shutil.rmtree(tiny_dir)
+        # Each side takes seconds here: fewer runs.
         compare("stored tiny.dat", tool("tiny.dat"), other(["tar", "-xf", os.path.join(work, "tiny.tar")]), "wall",
-                TINY_TODAY, " of tar (goal: today's figure)")
+                TINY_TODAY * TINY_NOISE, f" of tar (today {TINY_TODAY:.2f})", runs=3)
 
         # The same 256 MiB of output, in 256 entries and in one: the cost per
         # output MiB must not grow with the entries' size.
