@@ -32,9 +32,14 @@ static_assert(LzssDecoder::kInputMargin == kFastInputMargin);
 LzssDecoder::LzssDecoder(const std::uint8_t* source, std::size_t packedLength)
     : in_(source), inEnd_(source + packedLength) {}
 
-LzssDecoder::LzssDecoder(std::uint8_t* buffer, std::size_t capacity)
-    : in_(buffer), inEnd_(buffer), buffer_(buffer), capacity_(capacity), last_(false), needsInput_(true) {
-  assert(capacity >= kMinInputBufferSize);
+LzssDecoder::LzssDecoder(InputBuffer buffer)
+    : in_(buffer.data),
+      inEnd_(buffer.data),
+      buffer_(buffer.data),
+      capacity_(buffer.capacity),
+      last_(false),
+      needsInput_(true) {
+  assert(buffer.capacity >= kMinInputBufferSize);
 }
 
 LzssDecoder::Space LzssDecoder::InputSpace() {
@@ -175,7 +180,7 @@ std::uint64_t LzssDecoder::DecodeInPieces(std::uint64_t unpackedSize, std::uint8
 
 StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader& read, std::uint64_t unpackedSize,
                                   const StreamBuffers& buffers, const OutputSink& sink) {
-  LzssDecoder decoder(buffers.input, LzssDecoder::kInputBufferSize);
+  LzssDecoder decoder(LzssDecoder::InputBuffer{buffers.input, LzssDecoder::kInputBufferSize});
   std::uint64_t left = packedLength;
   const auto refill = [&] {
     const LzssDecoder::Space space = decoder.InputSpace();

@@ -14,7 +14,7 @@ namespace archive {
 // The stream comes whole, from memory, or a piece at a time into an input
 // buffer the caller gives:
 //
-//   LzssDecoder decoder(input, LzssDecoder::kInputBufferSize);
+//   LzssDecoder decoder(LzssDecoder::InputBuffer{input, LzssDecoder::kInputBufferSize});
 //   while (...) {
 //     if (decoder.NeedsInput()) {
 //       const LzssDecoder::Space space = decoder.InputSpace();
@@ -30,10 +30,15 @@ class LzssDecoder {
   // The whole stream, packedLength bytes at source.
   LzssDecoder(const std::uint8_t* source, std::size_t packedLength);
 
-  // A stream that arrives in pieces, through `buffer` (`capacity` bytes, at
-  // least kMinInputBufferSize; kInputBufferSize is a good size). The buffer
-  // belongs to the decoder until it is destroyed.
-  LzssDecoder(std::uint8_t* buffer, std::size_t capacity);
+  // A stream that arrives in pieces, through an input buffer of `capacity`
+  // bytes (at least kMinInputBufferSize; kInputBufferSize is a good size).
+  // The buffer belongs to the decoder until it is destroyed. A type of its
+  // own, so that a stream in writable memory is never taken for a buffer.
+  struct InputBuffer {
+    std::uint8_t* data;
+    std::size_t capacity;
+  };
+  explicit LzssDecoder(InputBuffer buffer);
 
   // Decodes into [out, outEnd) and returns where the output stopped: at
   // outEnd; or earlier when the stream has ended (Ended()) or the decoder

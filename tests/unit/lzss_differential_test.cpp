@@ -210,7 +210,7 @@ TEST(LzssDifferential, InputSplitAtEveryByte) {
   }
 
   Bytes input(archive::LzssDecoder::kMinInputBufferSize);
-  archive::LzssDecoder decoder(input.data(), input.size());
+  archive::LzssDecoder decoder(archive::LzssDecoder::InputBuffer{input.data(), input.size()});
   Bytes out(unpackedSize + kSlack);
   std::size_t offset = 0;
   std::uint8_t* end = out.data();
