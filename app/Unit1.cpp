@@ -2,8 +2,10 @@
 
 #include <memory>
 
-#include "platform/dialogs.h"
+#include "app/conversion_messages.h"
+#include "archive/conversion.h"
 #include "platform/application.h"
+#include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
@@ -96,6 +98,36 @@ void TForm1::ConvertFile(const std::string& path) {
   Converting = false;
   StopButton->Enabled = false;
   MessageLabel->Caption = kPromptText;
+}
+
+// The converter's host: the window between entries and around them.
+class TForm1::ConversionHost final : public archive::ConversionHost {
+ public:
+  explicit ConversionHost(TForm1& form) : form_(form) {}
+
+  // A click on 中止 is delivered here, and sets StopRequested.
+  bool StopBeforeEntry() override {
+    Application->ProcessMessages();
+    return form_.StopRequested;
+  }
+  void SetProgressMaximum(std::uint16_t entries) override { form_.ProgressBar->Max = entries; }
+  void StepProgress() override { form_.ProgressBar->Position = form_.ProgressBar->Position + 1; }
+
+  // An output that could not be made or written whole is the failure step:
+  // after its message the process ends.
+  void Report(archive::Outcome outcome, const std::string& subject) override {
+    if (outcome == archive::Outcome::Written) return;
+    ShowMessage(ConversionMessage(outcome, subject));
+    if (archive::IsOutputFailure(outcome)) Halt(1);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+void TForm1::ConvertArchive(const std::string& path) {
+  ConversionHost host(*this);
+  archive::ConvertArchive(path, BaseDir, host);
 }
 
 void TForm1::StopButtonClick(TObject*) { StopRequested = true; }

@@ -7,63 +7,64 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace archive {
+#include "archive/little_endian.h"
 
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kIndexRecordSize = 16;
-constexpr std::size_t kNameSize = 12;
-constexpr std::uint64_t kDataAreaOffset = 16;
+namespace archive {
 
 constexpr std::uint8_t kMagic[4] = {'H', 'V', 'S', '0'};
 
-// Entry tags: the first two bytes of an entry, read as a 16-bit value.
+// Entry tags: the first two bytes of an entry, read as a 16-bit value. An
+// entry shorter than its tag is a stored entry.
+constexpr std::size_t kTagSize = 2;
 constexpr std::uint16_t kCompressedTag = 0x3142;  // "B1"
 constexpr std::uint16_t kSoundTag = 0x5750;       // "PW"
 
-inline std::uint16_t LoadLE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-inline std::uint32_t LoadLE32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-inline void StoreLE16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void StoreLE32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-inline void StoreLE64(std::uint8_t* p, std::uint64_t v) {
-  StoreLE32(p, static_cast<std::uint32_t>(v));
-  StoreLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
+// The header: magic (4 bytes), 4 bytes never used, entryCount (16 bits) at
+// 8, indexOffset (32 bits) at 10, 2 bytes never used.
 struct ArchiveHeader {
+  static constexpr std::size_t kSize = 16;
+  static constexpr std::size_t kEntryCountOffset = 8;
+  static constexpr std::size_t kIndexOffsetOffset = 10;
+
   std::uint16_t entryCount;
   std::uint32_t indexOffset;
+
+  static ArchiveHeader Read(const std::uint8_t* bytes) {
+    return {LoadLE16(bytes + kEntryCountOffset), LoadLE32(bytes + kIndexOffsetOffset)};
+  }
+  void Write(std::uint8_t* bytes) const;  // magic and fields; unused bytes zero
 };
 
-// Bytes 4-7 and 14-15 of the header are read with it and never used.
-inline ArchiveHeader ParseHeader(const std::uint8_t* bytes) { return {LoadLE16(bytes + 8), LoadLE32(bytes + 10)}; }
+// Entry 0 begins right after the header; each next one after the last.
+constexpr std::uint64_t kDataAreaOffset = ArchiveHeader::kSize;
 
 // One index record: the output name (code page 932 bytes, NUL-ended when
-// shorter than 12 bytes) and the entry's size in the data area.
+// shorter than 12 bytes) and the entry's size in the data area at 12.
 struct IndexEntry {
+  static constexpr std::size_t kSize = 16;
+  static constexpr std::size_t kNameSize = 12;
+  static constexpr std::size_t kSizeOffset = kNameSize;
+
   std::uint8_t name[kNameSize];
   std::uint32_t size;
+
+  static IndexEntry Read(const std::uint8_t* bytes) {
+    IndexEntry record;
+    for (std::size_t i = 0; i < kNameSize; ++i) record.name[i] = bytes[i];
+    record.size = LoadLE32(bytes + kSizeOffset);
+    return record;
+  }
+  void Write(std::uint8_t* bytes) const {
+    for (std::size_t i = 0; i < kNameSize; ++i) bytes[i] = name[i];
+    StoreLE32(bytes + kSizeOffset, size);
+  }
 };
 
-inline IndexEntry ParseIndexEntry(const std::uint8_t* bytes) {
-  IndexEntry record;
-  for (std::size_t i = 0; i < kNameSize; ++i) record.name[i] = bytes[i];
-  record.size = LoadLE32(bytes + kNameSize);
-  return record;
+inline void ArchiveHeader::Write(std::uint8_t* bytes) const {
+  for (std::size_t i = 0; i < kSize; ++i) bytes[i] = 0;
+  for (std::size_t i = 0; i < sizeof kMagic; ++i) bytes[i] = kMagic[i];
+  StoreLE16(bytes + kEntryCountOffset, entryCount);
+  StoreLE32(bytes + kIndexOffsetOffset, indexOffset);
 }
 
 }  // namespace archive

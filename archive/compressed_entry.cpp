@@ -1,37 +1,33 @@
 #include <algorithm>
 
-#include "app/Unit1.h"
+#include "archive/entry_writers.h"
 #include "archive/lzss_decoder.h"
-#include "archive/messages.h"
-#include "platform/application.h"
+#include "archive/lzss_format.h"
 
-using namespace vcl;
-using namespace archive;
+namespace archive {
 
-namespace {
-
-// "B1", packedLength (32 bits), unpackedSize (32 bits), then the stream.
-constexpr std::size_t kCompressedHeaderSize = 10;
-
-}  // namespace
-
-bool TForm1::WriteCompressedEntry(const std::uint8_t* entry, const IndexEntry& record, const std::string& name) {
-  if (record.size < kCompressedHeaderSize) return WriteRawEntry(entry, record, name);
+Outcome WriteCompressedEntry(OutputFolder& folder, const std::uint8_t* entry, const IndexEntry& record,
+                             const std::string& name) {
+  if (record.size < CompressedHeader::kSize) return WriteRawEntry(folder, entry, record, name);
 
   // The stream never reaches beyond the entry's own bytes.
-  const std::uint32_t packedLength = std::min<std::uint32_t>(LoadLE32(entry + 2), record.size - kCompressedHeaderSize);
-  const std::uint32_t unpackedSize = LoadLE32(entry + 6);
+  const CompressedHeader header = CompressedHeader::Read(entry);
+  const std::uint32_t packedLength =
+      std::min<std::uint32_t>(header.packedLength, record.size - CompressedHeader::kSize);
 
   // The stream is expanded a piece at a time and each piece written as it
   // is made; what unpackedSize asks beyond the stream's end is zeros.
-  std::uint8_t* const buffer = OutputBuffer(name);
-  if (buffer == nullptr) return false;
-  OutputFile file;
-  CreateOutputFile(file, name);
-  LzssDecoder decoder(entry + kCompressedHeaderSize, packedLength);
+  std::uint8_t* const buffer = folder.Buffer();
+  if (buffer == nullptr) return Outcome::OutOfMemory;
+  EntryOutput output(folder, name);
+  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  LzssDecoder decoder(entry + CompressedHeader::kSize, packedLength);
+  bool written = true;
   const std::uint64_t produced = decoder.DecodeInPieces(
-      unpackedSize, buffer, OutputPieceSize,
-      [&](const std::uint8_t* piece, std::size_t size) { WriteOutput(file, name, piece, size); });
-  FinishOutputFile(file, name, unpackedSize - produced);
-  return true;
+      header.unpackedSize, buffer, folder.PieceSize(),
+      [&](const std::uint8_t* piece, std::size_t size) { return written = output.Write(piece, size); });
+  if (!written) return Outcome::WriteError;
+  return output.Finish(header.unpackedSize - produced);
 }
+
+}  // namespace archive

@@ -1,63 +1,53 @@
-#include <cstdio>
-#include <cstring>
-#include <new>
+#include "archive/entry_output.h"
 
-#include "app/Unit1.h"
-#include "archive/lzss_decoder.h"
-#include "archive/messages.h"
-#include "platform/application.h"
+#include <new>
+#include <utility>
+
+#include "archive/entry_writers.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
-using namespace vcl;
-using namespace archive;
+namespace archive {
 
-std::optional<std::string> TForm1::EntryName(const IndexEntry& record) {
+std::optional<std::string> EntryName(const IndexEntry& record) {
   // A 12-byte name has no NUL; it still ends after its twelfth byte.
   std::size_t length = 0;
-  while (length < kNameSize && record.name[length] != 0) ++length;
-  return DecodeShiftJis(record.name, length);
+  while (length < IndexEntry::kNameSize && record.name[length] != 0) ++length;
+  return vcl::DecodeShiftJis(record.name, length);
 }
 
-void TForm1::CreateOutputFile(OutputFile& file, const std::string& name) {
-  // A name that would leave the output folder is a file that cannot be
-  // created, like any other: the same message, the same end.
-  if (!IsSafeFileName(name) || !file.Create(BaseDir + name)) {
-    ShowMessage(kOpenErrorText + name);
-    Halt(1);
-  }
+OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize)
+    : prefix_(std::move(prefix)), pieceSize_(pieceSize) {}
+
+std::uint8_t* OutputFolder::Buffer() {
+  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
+  return buffer_.get();
 }
 
-void TForm1::WriteOutput(OutputFile& file, const std::string& name, const std::uint8_t* bytes, std::size_t size) {
-  if (file.Write(bytes, size)) return;
-  // A partial file would pass for the entry; it goes, and the process ends
-  // as when the file cannot be created.
-  file.Remove();
-  ShowMessage(kWriteErrorText + name);
-  Halt(1);
+Outcome EntryOutput::Create() {
+  if (!vcl::IsSafeFileName(name_) || !file_.Create(folder_.Prefix() + name_)) return Outcome::CannotCreate;
+  return Outcome::Written;
 }
 
-void TForm1::FinishOutputFile(OutputFile& file, const std::string& name, std::uint64_t zeros) {
-  if (file.AppendZeros(zeros) && file.Close()) return;
-  file.Remove();
-  ShowMessage(kWriteErrorText + name);
-  Halt(1);
+bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
+  if (file_.Write(bytes, size)) return true;
+  file_.Remove();
+  return false;
 }
 
-std::uint8_t* TForm1::OutputBuffer(const std::string& name) {
-  if (!outputBuffer_ || outputBufferPieceSize_ != OutputPieceSize) {
-    outputBuffer_.reset(new (std::nothrow) std::uint8_t[LzssDecoder::kHistory + OutputPieceSize]);
-    outputBufferPieceSize_ = OutputPieceSize;
-  }
-  if (!outputBuffer_) ShowMessage(kOutOfMemoryText + name);
-  return outputBuffer_.get();
+Outcome EntryOutput::Finish(std::uint64_t zeros) {
+  if (file_.AppendZeros(zeros) && file_.Close()) return Outcome::Written;
+  file_.Remove();
+  return Outcome::WriteError;
 }
 
-bool TForm1::WriteRawEntry(const std::uint8_t* entry, const IndexEntry& record, const std::string& name) {
+Outcome WriteRawEntry(OutputFolder& folder, const std::uint8_t* entry, const IndexEntry& record,
+                      const std::string& name) {
   // A stored entry's bytes are its output, already whole in memory.
-  OutputFile file;
-  CreateOutputFile(file, name);
-  WriteOutput(file, name, entry, record.size);
-  FinishOutputFile(file, name, 0);
-  return true;
+  EntryOutput output(folder, name);
+  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  if (!output.Write(entry, record.size)) return Outcome::WriteError;
+  return output.Finish(0);
 }
+
+}  // namespace archive

@@ -1,9 +1,10 @@
+#include "archive/lzss_decoder.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "app/Unit1.h"
-#include "archive/lzss_decoder.h"
+#include "archive/lzss_format.h"
 #include "archive/lzss_fast_loop.h"
 #include "archive/lzss_ring.h"
 
@@ -154,8 +155,8 @@ StreamResult DecodePieces(LzssDecoder& decoder, std::uint64_t unpackedSize, std:
       end = decoder.Decode(end, pieceEnd, produced + static_cast<std::uint64_t>(end - piece));
     }
     const std::size_t size = static_cast<std::size_t>(end - piece);
-    if (size > 0 && !sink(piece, size)) return {produced, StreamResult::End::kStopped};
     produced += size;
+    if (size > 0 && !sink(piece, size)) return {produced, StreamResult::End::kStopped};
     // The next piece goes where this one went; the history moves down to
     // lie right before it.
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(produced, LzssDecoder::kHistory));
@@ -170,16 +171,12 @@ std::uint64_t LzssDecoder::DecodeInPieces(std::uint64_t unpackedSize, std::uint8
                                           const PieceSink& sink) {
   assert(buffer_ == nullptr);
   return DecodePieces(
-             *this, unpackedSize, buffer, pieceSize, [] { return false; },
-             [&](const std::uint8_t* piece, std::size_t size) {
-               sink(piece, size);
-               return true;
-             })
+             *this, unpackedSize, buffer, pieceSize, [] { return false; }, sink)
       .produced;
 }
 
 StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader& read, std::uint64_t unpackedSize,
-                                  const StreamBuffers& buffers, const OutputSink& sink) {
+                                  const StreamBuffers& buffers, const LzssDecoder::PieceSink& sink) {
   LzssDecoder decoder(LzssDecoder::InputBuffer{buffers.input, LzssDecoder::kInputBufferSize});
   std::uint64_t left = packedLength;
   const auto refill = [&] {
@@ -194,10 +191,10 @@ StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader
   return DecodePieces(decoder, unpackedSize, buffers.output, buffers.pieceSize, refill, sink);
 }
 
-}  // namespace archive
-
-std::size_t TForm1::LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                               std::size_t unpackedSize) {
-  archive::LzssDecoder decoder(source, packedLength);
+std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                       std::size_t unpackedSize) {
+  LzssDecoder decoder(source, packedLength);
   return static_cast<std::size_t>(decoder.Decode(destination, destination + unpackedSize, 0) - destination);
 }
+
+}  // namespace archive

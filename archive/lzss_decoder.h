@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "archive/lzss_format.h"
+
 namespace archive {
 
 // The LZSS decoder of "B1" entries, able to stop when its output is full or
 // its input used up and go on at the next call, so that a long entry can be
 // decoded a piece at a time, from one small input buffer into one small
-// output buffer. TForm1::LzssDecode is one call of it.
+// output buffer. LzssDecode below is one call of it.
 //
 // The stream comes whole, from memory, or a piece at a time into an input
 // buffer the caller gives:
@@ -73,7 +75,7 @@ class LzssDecoder {
 
   // The most output bytes a reference reaches back: what a buffer keeps
   // before each piece.
-  static constexpr std::size_t kHistory = 4096;
+  static constexpr std::size_t kHistory = lzss::kRingSize;
   // The most input bytes the decoder keeps back from one piece for the
   // next: the fast path decodes a group only with this many bytes at hand.
   static constexpr std::size_t kInputMargin = 65;
@@ -85,8 +87,9 @@ class LzssDecoder {
   // Decodes the whole stream, at most unpackedSize bytes, into `buffer`
   // (kHistory + pieceSize bytes) a piece of at most pieceSize bytes at a
   // time, handing each piece to `sink` in order; returns how many bytes
-  // were produced in all. For a stream given whole.
-  using PieceSink = std::function<void(const std::uint8_t* piece, std::size_t size)>;
+  // were produced in all. A sink that returns false stops the decoding
+  // after its piece. For a stream given whole.
+  using PieceSink = std::function<bool(const std::uint8_t* piece, std::size_t size)>;
   std::uint64_t DecodeInPieces(std::uint64_t unpackedSize, std::uint8_t* buffer, std::size_t pieceSize,
                                const PieceSink& sink);
 
@@ -107,8 +110,6 @@ class LzssDecoder {
 // it read, 1 to size; 0 when it could not read any (a read error, or the
 // file ending before the stream does), which ends the decoding.
 using StreamReader = std::function<std::size_t(std::uint8_t* into, std::size_t size)>;
-// Takes the next piece of output; returns false to end the decoding there.
-using OutputSink = std::function<bool(const std::uint8_t* piece, std::size_t size)>;
 
 // Where a stream decoded in pieces goes, and how it went.
 struct StreamBuffers {
@@ -118,16 +119,23 @@ struct StreamBuffers {
 };
 struct StreamResult {
   enum class End { kDone, kReadFailed, kStopped };
-  std::uint64_t produced;  // the output bytes handed to the sink
+  std::uint64_t produced;  // the output bytes handed to the sink, the piece it stopped on included
   End end;                 // kDone: the stream ended or unpackedSize was reached
 };
 
 // Decodes a stream of packedLength bytes, read through `read` a piece of at
 // most kInputBufferSize bytes at a time, into at most
 // unpackedSize bytes, handed to `sink` in pieces of pieceSize bytes (the last
-// may be shorter) in order. Input is read only as the output needs it: once
+// may be shorter) in order, until it returns false. Input is read only as the output needs it: once
 // unpackedSize bytes are out, the rest is never read. Nothing is allocated.
 StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader& read, std::uint64_t unpackedSize,
-                                  const StreamBuffers& buffers, const OutputSink& sink);
+                                  const StreamBuffers& buffers, const LzssDecoder::PieceSink& sink);
+
+// Expands an LZSS stream of packedLength bytes into destination, which holds
+// unpackedSize bytes; stops at the end of either and returns how many bytes
+// it produced. Bytes it does not produce are left as they are, so a caller
+// zeroes only the rest of its buffer instead of all of it.
+std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
+                       std::size_t unpackedSize);
 
 }  // namespace archive

@@ -16,18 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/lzss_format.h"
+
 namespace archive::lzss {
 
-constexpr std::size_t kRingSize = 4096;
-constexpr std::size_t kRingMask = kRingSize - 1;
-constexpr std::size_t kFirstWritePosition = kRingSize - 18;
-constexpr std::size_t kMinMatch = 3;
-constexpr std::size_t kMaxMatch = 18;
-
 // The most one flag group can take and give: the flag byte and eight
-// two-byte references; eight references of the longest length.
-constexpr std::size_t kMaxGroupInput = 1 + 8 * 2;
-constexpr std::size_t kMaxGroupOutput = 8 * kMaxMatch;
+// references; eight references of the longest length.
+constexpr std::size_t kMaxGroupInput = 1 + kItemsPerFlag * kReferenceSize;
+constexpr std::size_t kMaxGroupOutput = kItemsPerFlag * kMaxMatch;
 
 // A reference's ring position and length from its two bytes.
 inline std::size_t Position(const std::uint8_t* item) { return item[0] | ((item[1] & 0xF0u) << 4); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "archive/archive_format.h"
+#include "archive/little_endian.h"
 #include "archive/sample_table.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

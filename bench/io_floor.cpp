@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "archive/archive_format.h"
+#include "archive/conversion.h"
+#include "archive/lzss_format.h"
+#include "archive/sound_format.h"
 #include "platform/memory.h"
 
 namespace {
-
-std::uint32_t LE32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "portemina_io_floor: %s\n", what.c_str());
@@ -42,10 +41,12 @@ void ReadAll(int fd, std::uint8_t* bytes, std::size_t size, const std::string& w
 
 // The size of the file the tool makes of this entry.
 std::uint64_t OutputSize(const std::uint8_t* entry, std::uint32_t size) {
-  if (size >= 10 && entry[0] == 'B' && entry[1] == '1') return LE32(entry + 6);
-  if (size >= 46 && entry[0] == 'P' && entry[1] == 'W') {
-    const std::uint64_t samples = 2 * std::uint64_t{LE32(entry + 42)};
-    if (samples + 36 <= 0xFFFFFFFFu) return 44 + samples;
+  using namespace archive;
+  const std::uint16_t tag = size >= kTagSize ? LoadLE16(entry) : 0;
+  if (tag == kCompressedTag && size >= CompressedHeader::kSize) return CompressedHeader::Read(entry).unpackedSize;
+  WaveHeader wave;
+  if (tag == kSoundTag && size >= SoundHeader::kSize && WaveHeader::ForSound(SoundHeader::Read(entry), wave)) {
+    return WaveHeader::kSize + std::uint64_t{wave.dataBytes};
   }
   return size;
 }
@@ -61,20 +62,22 @@ int main(int argc, char** argv) {
   const int archive = open(argv[1], O_RDONLY | O_CLOEXEC);
   if (archive < 0) Fail(std::string("cannot open ") + argv[1]);
 
-  std::uint8_t header[16];
-  ReadAll(archive, header, sizeof header, "the header");
-  const std::size_t count = header[8] | (header[9] << 8);
-  std::vector<std::uint8_t> index(16 * count);
-  if (pread(archive, index.data(), index.size(), LE32(header + 10)) != static_cast<ssize_t>(index.size())) {
+  std::uint8_t headerBytes[archive::ArchiveHeader::kSize];
+  ReadAll(archive, headerBytes, sizeof headerBytes, "the header");
+  const archive::ArchiveHeader header = archive::ArchiveHeader::Read(headerBytes);
+  const std::size_t count = header.entryCount;
+  std::vector<std::uint8_t> index(archive::IndexEntry::kSize * count);
+  if (pread(archive, index.data(), index.size(), header.indexOffset) != static_cast<ssize_t>(index.size())) {
     Fail("cannot read the index");
   }
 
-  const std::size_t pieceSize = TForm1::kOutputPieceSize;
+  const std::size_t pieceSize = archive::kDefaultPieceSize;
   const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[pieceSize]());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* record = &index[16 * i];
-    const std::string name(reinterpret_cast<const char*>(record), strnlen(reinterpret_cast<const char*>(record), 12));
-    const std::uint32_t size = LE32(record + 12);
+    const archive::IndexEntry record = archive::IndexEntry::Read(&index[archive::IndexEntry::kSize * i]);
+    const std::string name(reinterpret_cast<const char*>(record.name),
+                           strnlen(reinterpret_cast<const char*>(record.name), archive::IndexEntry::kNameSize));
+    const std::uint32_t size = record.size;
     const std::unique_ptr<std::uint8_t[]> entry(new std::uint8_t[size]);
     vcl::AdviseLargeBlock(entry.get(), size);
     ReadAll(archive, entry.get(), size, name);

@@ -21,11 +21,12 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "app/conversion_messages.h"
 #include "archive/archive_format.h"
-#include "archive/messages.h"
+#include "archive/lzss_format.h"
 #include "archive/sample_table.h"
+#include "archive/sound_format.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/scripted/script.h"
 #include "fuzz/target_sandbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -49,24 +50,28 @@ enum class Planted { Nothing, RegularFile, Link, Fifo, Folder };
 // for "B1", the sample table for "PW", else the entry as stored.
 Bytes ExpectedOutput(const std::uint8_t* entry, std::uint32_t size) {
   const Bytes stored(entry, entry + size);
-  const std::uint16_t tag = size >= 2 ? archive::LoadLE16(entry) : 0;
-  if (tag == archive::kCompressedTag && size >= 10) {
-    const std::uint32_t packed = std::min<std::uint32_t>(archive::LoadLE32(entry + 2), size - 10);
-    Bytes out(archive::LoadLE32(entry + 6), 0);
-    fixture::PlainLzssDecode(entry + 10, out.data(), packed, out.size());
+  using archive::CompressedHeader;
+  using archive::SoundHeader;
+  const std::uint16_t tag = size >= archive::kTagSize ? archive::LoadLE16(entry) : 0;
+  if (tag == archive::kCompressedTag && size >= CompressedHeader::kSize) {
+    const CompressedHeader header = CompressedHeader::Read(entry);
+    const std::uint32_t packed = std::min<std::uint32_t>(header.packedLength, size - CompressedHeader::kSize);
+    Bytes out(header.unpackedSize, 0);
+    fixture::PlainLzssDecode(entry + CompressedHeader::kSize, out.data(), packed, out.size());
     return out;
   }
-  if (tag == archive::kSoundTag && size >= 46) {
-    const std::uint32_t total = archive::LoadLE32(entry + 4), n = archive::LoadLE32(entry + 42);
-    if (2 * std::uint64_t{n} + 36 > 0xFFFFFFFF) return stored;
-    const fixture::SoundFormat format{archive::LoadLE16(entry + 20), archive::LoadLE16(entry + 22),
-                                      archive::LoadLE32(entry + 24), archive::LoadLE32(entry + 28),
-                                      archive::LoadLE16(entry + 32), archive::LoadLE16(entry + 34)};
-    Bytes wav = fixture::ExpectedWaveHeader(format, n);
-    const std::uint64_t codes = std::min<std::uint64_t>({total >= 46 ? total - 46u : 0u, size - 46u, n});
+  if (tag == archive::kSoundTag && size >= SoundHeader::kSize) {
+    const SoundHeader sound = SoundHeader::Read(entry);
+    const std::uint32_t total = sound.totalLength, n = sound.dataLength;
+    if (2 * std::uint64_t{n} + archive::WaveHeader::kRiffOverhead > archive::WaveHeader::kMaxRiffSize) return stored;
+    Bytes wav = fixture::ExpectedWaveHeader(sound.format, n);
+    const std::uint64_t codes = std::min<std::uint64_t>(
+        {total >= SoundHeader::kSize ? total - SoundHeader::kSize : 0u, size - SoundHeader::kSize, n});
     wav.resize(wav.size() + 2 * std::uint64_t{n}, 0);
-    for (std::uint64_t i = 0; i < codes; ++i)
-      archive::StoreLE16(&wav[44 + 2 * i], static_cast<std::uint16_t>(archive::SampleTable[entry[46 + i]]));
+    for (std::uint64_t i = 0; i < codes; ++i) {
+      archive::StoreLE16(&wav[archive::WaveHeader::kSize + 2 * i],
+                         static_cast<std::uint16_t>(archive::SampleTable[entry[SoundHeader::kSize + i]]));
+    }
     return wav;
   }
   return stored;
@@ -93,15 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // entry's name.
   Planted planted = Planted::Nothing;
   std::string plantedName;
-  if (size >= archive::kHeaderSize && std::equal(data, data + 4, archive::kMagic) &&
-      archive::ParseHeader(data).entryCount > 0) {
-    const archive::ArchiveHeader header = archive::ParseHeader(data);
+  if (size >= archive::ArchiveHeader::kSize && std::equal(data, data + 4, archive::kMagic) &&
+      archive::ArchiveHeader::Read(data).entryCount > 0) {
+    const archive::ArchiveHeader header = archive::ArchiveHeader::Read(data);
     planted = static_cast<Planted>(data[4] % 5);
-    const std::uint64_t record = header.indexOffset + std::uint64_t{16} * (data[5] % header.entryCount);
-    if (record + 16 <= size) {
-      archive::IndexEntry entry = archive::ParseIndexEntry(data + record);
+    const std::uint64_t record =
+        header.indexOffset + std::uint64_t{archive::IndexEntry::kSize} * (data[5] % header.entryCount);
+    if (record + archive::IndexEntry::kSize <= size) {
+      archive::IndexEntry entry = archive::IndexEntry::Read(data + record);
       std::size_t length = 0;
-      while (length < archive::kNameSize && entry.name[length] != 0) ++length;
+      while (length < archive::IndexEntry::kNameSize && entry.name[length] != 0) ++length;
       plantedName = vcl::DecodeShiftJis(entry.name, length).value_or(std::string());
     }
     if (!vcl::IsSafeFileName(plantedName, vcl::NativePathStyle)) planted = Planted::Nothing;
@@ -120,9 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     form.StopButton->Enabled = true;
     form.ProgressBar->Max = 0;
     form.ProgressBar->Position = 0;
-    vcl::script::ScheduleStop(form, stopAt);
+    box.StopAfter(stopAt);
     form.ConvertArchive(path);
-    vcl::script::ScheduleStop(form, std::nullopt);
   });
   const bool plantedBlocks = planted == Planted::Fifo || planted == Planted::Folder;
 
@@ -138,20 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // and it is one of the conversion's own, naming the archive or an entry.
   FUZZ_CHECK(outcome.messages.size() <= 1);
   const std::string message = outcome.messages.empty() ? std::string() : outcome.messages.front();
-  const bool endsProcess =
-      StartsWith(message, archive::kOpenErrorText) || StartsWith(message, archive::kWriteErrorText);
-  FUZZ_CHECK(outcome.messages.empty() || endsProcess || message == archive::kNotConvertibleText + path ||
-             message == archive::kReadErrorText + path || StartsWith(message, archive::kOutOfMemoryText));
+  const bool endsProcess = StartsWith(message, kOpenErrorText) || StartsWith(message, kWriteErrorText);
+  FUZZ_CHECK(outcome.messages.empty() || endsProcess || message == kNotConvertibleText + path ||
+             message == kReadErrorText + path || StartsWith(message, kOutOfMemoryText));
   // Only the failure step of an output file ends the process, always with 1.
   FUZZ_CHECK(outcome.exitStatus.has_value() == endsProcess);
   FUZZ_CHECK(!outcome.exitStatus || *outcome.exitStatus == 1);
 
-  const bool isArchive = size >= archive::kHeaderSize && message != archive::kNotConvertibleText + path;
+  const bool isArchive = size >= archive::ArchiveHeader::kSize && message != kNotConvertibleText + path;
   if (!isArchive) {
     FUZZ_CHECK(outcome.files.empty() && outcome.progressMax == 0);
     return 0;
   }
-  const archive::ArchiveHeader header = archive::ParseHeader(data);
+  const archive::ArchiveHeader header = archive::ArchiveHeader::Read(data);
   // Each entry taken makes at most one file and then advances the progress
   // bar, so there are never more files than that, nor than entries.
   FUZZ_CHECK(outcome.progressPosition <= header.entryCount);
@@ -173,9 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (planted == Planted::RegularFile) expected[plantedName] = {'o', 'l', 'd'};
   std::uint64_t position = archive::kDataAreaOffset;
   for (int i = 0; i < outcome.progressPosition; ++i) {
-    const archive::IndexEntry record = archive::ParseIndexEntry(data + header.indexOffset + 16 * std::uint64_t(i));
+    const archive::IndexEntry record =
+        archive::IndexEntry::Read(data + header.indexOffset + archive::IndexEntry::kSize * std::uint64_t(i));
     std::size_t length = 0;
-    while (length < archive::kNameSize && record.name[length] != 0) ++length;
+    while (length < archive::IndexEntry::kNameSize && record.name[length] != 0) ++length;
     const std::optional<std::string> name = vcl::DecodeShiftJis(record.name, length);
     FUZZ_CHECK(name.has_value());
     CheckNameRules(*name);

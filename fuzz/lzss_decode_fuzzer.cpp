@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/Unit1.h"
 #include "archive/archive_format.h"
 #include "archive/lzss_decoder.h"
 #include "fuzz/fuzz_check.h"
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(decoded.get(), kUntouched, unpackedSize);
   std::memset(expected.get(), kUntouched, unpackedSize);
 
-  TForm1::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
+  archive::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
   const std::size_t expectedCount = fixture::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
   FUZZ_CHECK(std::memcmp(decoded.get(), expected.get(), unpackedSize) == 0);
 
@@ -58,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(n <= pieceSize && at + n <= unpackedSize);
         FUZZ_CHECK(std::memcmp(piece, expected.get() + at, n) == 0);
         at += n;
+        return true;
       });
   FUZZ_CHECK(produced == at && at == expectedCount);
 

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/Unit1.h"
 #include "archive/archive_format.h"
-#include "archive/messages.h"
+#include "archive/conversion.h"
+#include "archive/entry_writers.h"
+#include "archive/sound_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/target_sandbox.h"
 #include "tests/support/archive_builder.h"
@@ -19,22 +20,19 @@
 
 namespace {
 
+using archive::SoundHeader;
+using archive::WaveHeader;
 using sandbox::Bytes;
 
 const char kName[] = "SOUND.WAV";
-constexpr std::size_t kSoundHeaderSize = 46;
 
 // The file the writer must make: the header the entry's format block and N
 // call for, then N samples, one per code up to what the entry holds and
 // totalLength names, zeros after them.
 Bytes ExpectedWave(const std::uint8_t* entry, std::size_t size) {
-  const std::uint32_t totalLength = archive::LoadLE32(entry + 4);
-  const std::uint32_t n = archive::LoadLE32(entry + 42);
-  const fixture::SoundFormat format{archive::LoadLE16(entry + 20), archive::LoadLE16(entry + 22),
-                                    archive::LoadLE32(entry + 24), archive::LoadLE32(entry + 28),
-                                    archive::LoadLE16(entry + 32), archive::LoadLE16(entry + 34)};
-  const std::size_t codesEnd = std::max(kSoundHeaderSize, std::min<std::size_t>(totalLength, size));
-  return fixture::ExpectedWave(format, Bytes(entry + kSoundHeaderSize, entry + codesEnd), n);
+  const SoundHeader sound = SoundHeader::Read(entry);
+  const std::size_t codesEnd = std::max(SoundHeader::kSize, std::min<std::size_t>(sound.totalLength, size));
+  return fixture::ExpectedWave(sound.format, Bytes(entry + SoundHeader::kSize, entry + codesEnd), sound.dataLength);
 }
 
 }  // namespace
@@ -46,21 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes entry(data, data + size);
 
   sandbox::ConversionSandbox& box = sandbox::TargetSandbox();
-  const sandbox::Outcome outcome = box.Run([&](TForm1& form) { form.WriteSoundEntry(entry.data(), record, kName); });
-  FUZZ_CHECK(outcome.strays.empty());
+  archive::Outcome written = archive::Outcome::Written;
+  const sandbox::Outcome outcome = box.Run([&](TForm1&) {
+    archive::OutputFolder folder(box.OutputPrefix(), archive::kDefaultPieceSize);
+    written = archive::WriteSoundEntry(folder, entry.data(), record, kName);
+  });
+  FUZZ_CHECK(outcome.strays.empty() && outcome.messages.empty() && !outcome.exitStatus);
 
   // Too short for its header, or too long for a WAV file's 32-bit sizes: the
   // entry is written as stored.
-  const bool stored = size < kSoundHeaderSize || 2 * std::uint64_t{archive::LoadLE32(data + 42)} + 36 > 0xFFFFFFFF;
-  const std::uint64_t outputSize = stored ? size : 44 + 2 * std::uint64_t{archive::LoadLE32(data + 42)};
+  const std::uint64_t dataBytes = size < SoundHeader::kSize ? 0 : 2 * std::uint64_t{SoundHeader::Read(data).dataLength};
+  const bool stored = size < SoundHeader::kSize || dataBytes + WaveHeader::kRiffOverhead > WaveHeader::kMaxRiffSize;
+  const std::uint64_t outputSize = stored ? size : WaveHeader::kSize + dataBytes;
 
   if (outputSize > sandbox::kTargetFileSizeCap) {
-    FUZZ_CHECK(outcome.messages.size() == 1 && outcome.messages[0] == archive::kWriteErrorText + std::string(kName));
-    FUZZ_CHECK(outcome.exitStatus == 1);
+    FUZZ_CHECK(written == archive::Outcome::WriteError);
     FUZZ_CHECK(outcome.files.empty());
     return 0;
   }
-  FUZZ_CHECK(outcome.messages.empty() && !outcome.exitStatus);
+  FUZZ_CHECK(written == archive::Outcome::Written);
   FUZZ_CHECK(box.ReadOutput(kName) == (stored ? entry : ExpectedWave(data, size)));
   return 0;
 }

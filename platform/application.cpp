@@ -12,8 +12,6 @@ namespace {
 
 TApplication theApplication;
 
-HaltHandler haltHandler = nullptr;
-
 // The executable's file name without folder and extension.
 std::string DefaultTitle(const std::string& exePath) {
   std::string name = exePath.substr(ExtractFileDir(exePath).size());
@@ -32,11 +30,9 @@ TApplication* Application = &theApplication;
 std::string ParamStr(int index) { return index == 0 ? os::ExecutablePath() : std::string(); }
 
 void Halt(int status) {
-  if (haltHandler != nullptr) haltHandler(status);
+  backend::ProcessEnding(status);
   std::exit(status);
 }
-
-void SetHaltHandler(HaltHandler handler) { haltHandler = handler; }
 
 void TApplication::Initialize() {
   ExeName = os::ExecutablePath();

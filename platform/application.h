@@ -24,15 +24,8 @@ std::string ParamStr(int index);
 
 // Ends the process at once with this status through the standard library's
 // normal exit: exit handlers run and open streams are flushed and closed.
-// When a halt handler is set, Halt calls it first; a handler that returns
-// still ends the process.
+// The backend hears of it first.
 [[noreturn]] void Halt(int status);
-
-// Lets a harness that runs the program inside its own process (the fuzz
-// targets) see the end of the process instead of suffering it, by throwing
-// from the handler. nullptr, the default, leaves Halt as it is.
-using HaltHandler = void (*)(int status);
-void SetHaltHandler(HaltHandler handler);
 
 class TApplication : public TComponent {
  public:

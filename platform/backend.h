@@ -1,9 +1,12 @@
 #pragma once
 
-// What the platform layer asks of a window backend: only OS calls; the shared
-// code in platform/ has already validated every value and keeps the state.
-// One implementation per folder (scripted/, fltk/, win32/), chosen at link
-// time. Only platform/ includes this.
+// The seam between the shared code of platform/ and a window backend, both
+// ways. Calls down: what the shared code asks of a backend, only OS calls;
+// the shared code has already validated every value and keeps the state.
+// Events up: what a backend reports of the user, which the shared code
+// checks and turns into the program's handlers. One backend per folder
+// (headless/, fltk/, win32/), chosen at link time. Only platform/ includes
+// this.
 
 #include <string>
 #include <vector>
@@ -58,4 +61,29 @@ void ShowMessageBox(BoxKind kind, const std::string& caption, const std::string&
 // The system's exclamation sound.
 void Beep();
 
+// The process is about to end with this status (the program's failure
+// step); the process ends when this returns.
+void ProcessEnding(int status);
+
 }  // namespace vcl::backend
+
+// Events up: a backend calls these from its event handling; they may run the
+// program's handlers, and those may process events again in turn.
+namespace vcl::events {
+
+// The user pressed the button (a click, Space or Enter). A disabled button
+// ignores it, whatever the native widget did.
+void ButtonPressed(TButton& button);
+
+// The user asked the form's window to close (its close box, Alt+F4, the
+// window manager). The form decides, and closes once its handlers return.
+void CloseRequested(TForm& form);
+
+// The user dropped files on the form's window, as full paths.
+void FilesDropped(TForm& form, const std::vector<std::string>& paths);
+
+// The running executable's full path, for what a backend shows of it (an
+// error line's prefix, the window's class).
+const std::string& ExecutablePath();
+
+}  // namespace vcl::events

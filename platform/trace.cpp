@@ -12,7 +12,6 @@ struct TraceState {
     const char* value = std::getenv("PORTEMINA_TRACE");
     return value != nullptr && *value != '\0';
   }();
-  Sink sink = nullptr;
 };
 
 TraceState& State() {
@@ -24,15 +23,8 @@ TraceState& State() {
 
 void Enable() { State().enabled = true; }
 
-void SetSink(Sink sink) { State().sink = sink; }
-
 void Write(const std::string& kind, const std::string& text) {
-  const TraceState& state = State();
-  if (state.sink != nullptr) {
-    state.sink(kind, text);
-    return;
-  }
-  if (!state.enabled) return;
+  if (!State().enabled) return;
   std::string line = kind + ": ";
   for (char c : text) {
     if (c == '\n') {

@@ -8,17 +8,11 @@
 // progress bar's last state ("progress: POSITION/MAX"). The shared platform
 // code writes it at the one place each of these happens, whatever the
 // backend. It goes to standard output when PORTEMINA_TRACE is set and not
-// empty, and always in the scripted build.
+// empty, and always in the scripted executable.
 namespace vcl::trace {
 
-// Turns the trace on for the rest of the process (the scripted backend).
+// Turns the trace on for the rest of the process (the scripted user).
 void Enable();
-
-// Sends every line to `sink` instead of standard output, whether or not the
-// trace is on; nullptr sends them back. For a harness that runs the program
-// inside its own process and reads what it showed.
-using Sink = void (*)(const std::string& kind, const std::string& text);
-void SetSink(Sink sink);
 
 // Writes "kind: text" and a newline at once, a newline inside the text as
 // the two characters \n, so that each thing a person would see stays one

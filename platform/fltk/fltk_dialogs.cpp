@@ -95,4 +95,8 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
 // display's bell.
 void Beep() { fl_beep(FL_BEEP_MESSAGE); }
 
+// Nothing of the window needs saving: the system takes it down with the
+// process.
+void ProcessEnding(int) {}
+
 }  // namespace vcl::backend

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "platform/application.h"
+#include "platform/backend.h"
 #include "platform/fltk/fltk_backend.h"
 
 namespace vcl::fltk {
@@ -81,7 +81,7 @@ void ReportNoJapaneseFont() {
   static bool reported = false;
   if (reported) return;
   reported = true;
-  const std::string& exe = Application->ExeName;
+  const std::string& exe = events::ExecutablePath();
   std::fprintf(stderr,
                "%s: no Japanese font is installed, so the window's texts show as boxes; "
                "install one, such as Debian's package fonts-ipafont-gothic\n",

@@ -50,7 +50,7 @@ double DesktopDpi() {
 }
 
 std::string ExecutableName() {
-  const std::string& path = Application->ExeName;
+  const std::string& path = events::ExecutablePath();
   return path.substr(path.find_last_of('/') + 1);
 }
 
@@ -132,13 +132,13 @@ class FormWindow : public Fl_Double_Window {
   static void CloseRequested(Fl_Widget* widget, void*) {
     // Escape closes dialogs, not this window.
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-    static_cast<FormWindow*>(widget)->form_.Close();
+    events::CloseRequested(static_cast<FormWindow*>(widget)->form_);
   }
 
   static void DeliverDrop(void* data) {
     auto* window = static_cast<FormWindow*>(data);
     const std::vector<std::string> paths = std::move(window->dropped_);
-    window->form_.DropFiles(paths);
+    events::FilesDropped(window->form_, paths);
   }
 
   TForm& form_;
@@ -162,7 +162,7 @@ class FormButton : public Fl_Button {
   }
 };
 
-void ButtonPressed(Fl_Widget*, void* control) { static_cast<TButton*>(control)->Click(); }
+void ButtonPressed(Fl_Widget*, void* control) { events::ButtonPressed(*static_cast<TButton*>(control)); }
 
 Fl_Widget* MakeWidget(TControl& control) {
   const ControlLayout& layout = control.Layout;

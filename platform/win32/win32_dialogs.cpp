@@ -61,4 +61,8 @@ void ShowMessageBox(BoxKind kind, const std::string& caption, const std::string&
 
 void Beep() { ::MessageBeep(MB_ICONEXCLAMATION); }
 
+// Nothing of the window needs saving: the system takes it down with the
+// process.
+void ProcessEnding(int) {}
+
 }  // namespace vcl::backend

@@ -145,7 +145,7 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
         const int index = static_cast<int>(LOWORD(wParam)) - kFirstControlId;
         if (index >= 0 && static_cast<std::size_t>(index) < window->controls.size()) {
           if (auto* button = dynamic_cast<TButton*>(window->controls[static_cast<std::size_t>(index)])) {
-            button->Click();
+            events::ButtonPressed(*button);
           }
         }
         return 0;
@@ -190,7 +190,7 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
         paths.push_back(win32::Narrow(path.c_str(), length));
       }
       DragFinish(drop);
-      if (window != nullptr) window->form->DropFiles(paths);
+      if (window != nullptr) events::FilesDropped(*window->form, paths);
       return 0;
     }
     case DM_GETDEFID: {
@@ -207,7 +207,7 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
       // The form decides (OnCloseQuery) and closes once its handlers have
       // returned.
       if (window != nullptr) {
-        window->form->Close();
+        events::CloseRequested(*window->form);
         return 0;
       }
       break;

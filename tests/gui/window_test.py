@@ -773,6 +773,10 @@ CASES = {case.__name__: case for case in
 
 
 def main():
+    # The build asks for the cases, so that they are named here only.
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(sorted(CASES)))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--bin-dir", required=True)

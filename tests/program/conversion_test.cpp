@@ -96,30 +96,33 @@ TEST(Conversion, CancellingTheDialogConvertsNothing) {
   EXPECT_TRUE(tool.OutputFiles().empty());
 }
 
-TEST(Conversion, StopIsSeenBetweenEntries) {
+struct StopCase {
+  const char* stopAt;
+  Lines files;
+  std::string message;
+  std::string progress;
+};
+
+class StopBetweenEntries : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopBetweenEntries, IsSeenBeforeTheNextEntry) {
+  const StopCase& c = GetParam();
   ArchiveBuilder builder;
   for (const char* name : {"A", "B", "C", "D"}) builder.Add(name, ToBytes(name));
-  const Bytes archive = builder.Build();
-  const struct {
-    const char* stopAt;
-    Lines files;
-    std::string message;
-    std::string progress;
-  } cases[] = {
-      {"0", {}, kStopped, "progress: 0/4"},
-      {"2", {"A", "B"}, kStopped, "progress: 2/4"},
-      {"3", {"A", "B", "C"}, kStopped, "progress: 3/4"},
-      // The driver processes events before each entry, never after the last.
-      {"4", {"A", "B", "C", "D"}, kFinished, "progress: 4/4"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.stopAt);
-    ToolFolder tool;
-    const RunResult run = tool.Convert(archive, {{"SCRIPT_STOP_AT", c.stopAt}});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, c.message, c.progress}));
-    EXPECT_EQ(tool.OutputFiles(), c.files);
-  }
+  ToolFolder tool;
+  const RunResult run = tool.Convert(builder.Build(), {{"SCRIPT_STOP_AT", c.stopAt}});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, c.message, c.progress}));
+  EXPECT_EQ(tool.OutputFiles(), c.files);
 }
+
+INSTANTIATE_TEST_SUITE_P(StopAt, StopBetweenEntries,
+                         testing::Values(StopCase{"0", {}, kStopped, "progress: 0/4"},
+                                         StopCase{"2", {"A", "B"}, kStopped, "progress: 2/4"},
+                                         StopCase{"3", {"A", "B", "C"}, kStopped, "progress: 3/4"},
+                                         // The driver processes events before each entry, never after
+                                         // the last.
+                                         StopCase{"4", {"A", "B", "C", "D"}, kFinished, "progress: 4/4"}),
+                         [](const auto& info) { return std::string("Round") + info.param.stopAt; });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/case_names.h"
 #include "tests/support/expected_wave.h"
 #include "tests/support/tool_folder.h"
 
@@ -84,7 +85,7 @@ struct DamageCase {
   std::string progress;
 };
 
-TEST(DamagedArchive, EachCaseHasItsOutcome) {
+std::vector<DamageCase> DamageCases() {
   const Bytes good = ToBytes("good");
   const Bytes twoEntries = ArchiveBuilder().Add("A.TXT", good).Add("B.TXT", ToBytes("second")).Build();
   const Bytes truncatedIndex(twoEntries.begin(), twoEntries.end() - 1);
@@ -97,7 +98,7 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
   abcThenZeros.resize(3000000, 0);
 
   // clang-format off
-  const DamageCase cases[] = {
+  return {
       {"an empty file", {}, {kNotConvertible + kArchive, kFinished}, {}, "0/0"},
       {"shorter than its header", ToBytes("HVS0abcdef"), {kNotConvertible + kArchive, kFinished}, {}, "0/0"},
       {"magic in lower case", ArchiveBuilder().Magic("hvs0").Add("A.TXT", good).Build(),
@@ -140,20 +141,26 @@ TEST(DamagedArchive, EachCaseHasItsOutcome) {
        {{"S.WAV", Wave({}, 0)}}, "1/1"},
   };
   // clang-format on
-  for (const DamageCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ToolFolder tool;
-    const RunResult run = tool.Convert(c.archive);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.lines, Expected(c.messages, true, c.progress, tool.Scratch() + "/archive.dat"));
-    ExpectFiles(tool, c.files);
-    ExpectNothingOutside(tool);
-  }
 }
+
+class DamagedArchive : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedArchive, HasItsOutcome) {
+  const DamageCase& c = GetParam();
+  ToolFolder tool;
+  const RunResult run = tool.Convert(c.archive);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.lines, Expected(c.messages, true, c.progress, tool.Scratch() + "/archive.dat"));
+  ExpectFiles(tool, c.files);
+  ExpectNothingOutside(tool);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchive, testing::ValuesIn(DamageCases()),
+                         [](const auto& info) { return fixture::CaseName(info.param.what); });
 
 // The open dialog hands the program only an existing regular file: a
 // missing file or a folder typed into it is no choice, as a cancel.
-TEST(DamagedArchive, AChoiceThatIsNoFileIsNotConverted) {
+TEST(ArchiveChoice, AChoiceThatIsNoFileIsNotConverted) {
   for (const char* name : {"missing.dat", "folder.dat"}) {
     SCOPED_TRACE(name);
     ToolFolder tool;
@@ -165,25 +172,33 @@ TEST(DamagedArchive, AChoiceThatIsNoFileIsNotConverted) {
   }
 }
 
-TEST(DamagedArchive, NamesThatWouldLeaveTheFolderEndTheProcess) {
-  const char* names[] = {"", ".", "..", "../ESCAPE", "..\\ESCAPE", "a/b", "/tmp/x", "C:x", "\\"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    ToolFolder tool;
-    const Bytes archive = ArchiveBuilder()
-                              .Add("A.TXT", ToBytes("kept"))
-                              .Add(name, ToBytes("evil"))
-                              .Add("C.TXT", ToBytes("never"))
-                              .Build();
-    const RunResult run = tool.Convert(archive);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.lines, Expected({kOpenError + name}, false, "", ""));
-    ExpectFiles(tool, {{"A.TXT", ToBytes("kept")}});
-    ExpectNothingOutside(tool);
-  }
+// Each name a case of its own, named by its bytes in hex.
+class NameLeavingTheFolder : public testing::TestWithParam<const char*> {};
+
+TEST_P(NameLeavingTheFolder, EndsTheProcess) {
+  const std::string name = GetParam();
+  ToolFolder tool;
+  const Bytes archive =
+      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add(name, ToBytes("evil")).Add("C.TXT", ToBytes("never")).Build();
+  const RunResult run = tool.Convert(archive);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.lines, Expected({kOpenError + name}, false, "", ""));
+  ExpectFiles(tool, {{"A.TXT", ToBytes("kept")}});
+  ExpectNothingOutside(tool);
 }
 
-TEST(DamagedArchive, NamesWithShiftJisTrailBackslashesAreCreated) {
+INSTANTIATE_TEST_SUITE_P(Names, NameLeavingTheFolder,
+                         testing::Values("", ".", "..", "../ESCAPE", "..\\ESCAPE", "a/b", "/tmp/x", "C:x", "\\"),
+                         [](const auto& info) {
+                           std::string hex = "Name";
+                           for (const char c : std::string(info.param)) {
+                             hex += "0123456789ABCDEF"[static_cast<unsigned char>(c) >> 4];
+                             hex += "0123456789ABCDEF"[static_cast<unsigned char>(c) & 15];
+                           }
+                           return hex;
+                         });
+
+TEST(EntryNames, NamesWithShiftJisTrailBackslashesAreCreated) {
   // 0x5C after a lead byte is the second half of a character, not a folder.
   ToolFolder tool;
   const RunResult run = tool.Convert(ArchiveBuilder().Add("\x83\x5C\x95\x5C", ToBytes("x")).Build());
@@ -191,7 +206,7 @@ TEST(DamagedArchive, NamesWithShiftJisTrailBackslashesAreCreated) {
   ExpectFiles(tool, {{"ソ表", ToBytes("x")}});
 }
 
-TEST(DamagedArchive, AnOutputFileThatCannotBeCreatedEndsTheProcess) {
+TEST(OutputFailure, AnOutputFileThatCannotBeCreatedEndsTheProcess) {
   // Tests run as root, for whom a read-only folder is still writable; a
   // folder of the entry's name stands in the way instead.
   ToolFolder tool;
@@ -208,7 +223,7 @@ TEST(DamagedArchive, AnOutputFileThatCannotBeCreatedEndsTheProcess) {
   EXPECT_TRUE(fs::is_directory(tool.File("B.TXT")));
 }
 
-TEST(DamagedArchive, AnEntryTooLargeForMemoryEndsTheConversion) {
+TEST(OutputFailure, AnEntryTooLargeForMemoryEndsTheConversion) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else

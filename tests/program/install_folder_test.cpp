@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/case_names.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
@@ -26,32 +27,38 @@ std::string MakePrefix(const std::string& at, bool withKey, const std::string& v
   return fs::canonical(at + "/drive_c").string();
 }
 
-TEST(InstallFolder, DialogOpensWhereTheRegistrySays) {
-  const struct {
-    const char* what;
-    bool withKey;
-    const char* values;
-    bool mapped;  // the dialog opens at drive_c/Games/Portemi
-  } cases[] = {
-      {"the value names a folder on drive C:", true, "\"InstallFolder\"=\"C:\\\\Games\\\\Portemi\"", true},
-      {"names are matched in any case", true, "\"installfolder\"=\"c:\\\\Games\\\\Portemi\\\\\"", true},
-      {"no key", false, "", false},
-      {"key without the value", true, "\"Other\"=\"C:\\\\Games\\\\Portemi\"", false},
-      {"a value that is not a string", true, "\"InstallFolder\"=dword:00000001", false},
-      {"a drive the prefix does not map", true, "\"InstallFolder\"=\"D:\\\\Games\\\\Portemi\"", false},
-      {"a value that is no folder", true, "\"InstallFolder\"=\"\"", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ToolFolder tool;
-    const std::string prefix = tool.Scratch() + "/prefix";
-    const std::string driveC = MakePrefix(prefix, c.withKey, c.values);
-    const RunResult run = tool.Run({{"WINEPREFIX", prefix}});
-    EXPECT_EQ(run.exitStatus, 0);
-    const std::string folder = c.mapped ? driveC + "/Games/Portemi" : "";
-    EXPECT_EQ(run.lines, (Lines{"dialog: " + folder, "progress: 0/100"}));
-  }
+struct RegistryCase {
+  const char* what;
+  bool withKey;
+  const char* values;
+  bool mapped;  // the dialog opens at drive_c/Games/Portemi
+};
+
+class InstallFolderValue : public testing::TestWithParam<RegistryCase> {};
+
+TEST_P(InstallFolderValue, DialogOpensWhereTheRegistrySays) {
+  const RegistryCase& c = GetParam();
+  ToolFolder tool;
+  const std::string prefix = tool.Scratch() + "/prefix";
+  const std::string driveC = MakePrefix(prefix, c.withKey, c.values);
+  const RunResult run = tool.Run({{"WINEPREFIX", prefix}});
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string folder = c.mapped ? driveC + "/Games/Portemi" : "";
+  EXPECT_EQ(run.lines, (Lines{"dialog: " + folder, "progress: 0/100"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, InstallFolderValue,
+    testing::Values(
+        RegistryCase{"the value names a folder on drive C:", true, "\"InstallFolder\"=\"C:\\\\Games\\\\Portemi\"",
+                     true},
+        RegistryCase{"names are matched in any case", true, "\"installfolder\"=\"c:\\\\Games\\\\Portemi\\\\\"", true},
+        RegistryCase{"no key", false, "", false},
+        RegistryCase{"key without the value", true, "\"Other\"=\"C:\\\\Games\\\\Portemi\"", false},
+        RegistryCase{"a value that is not a string", true, "\"InstallFolder\"=dword:00000001", false},
+        RegistryCase{"a drive the prefix does not map", true, "\"InstallFolder\"=\"D:\\\\Games\\\\Portemi\"", false},
+        RegistryCase{"a value that is no folder", true, "\"InstallFolder\"=\"\"", false}),
+    [](const auto& info) { return fixture::CaseName(info.param.what); });
 
 TEST(InstallFolder, WithoutWinePrefixTheHomePrefixIsRead) {
   ToolFolder tool;

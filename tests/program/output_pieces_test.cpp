@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "app/Unit1.h"
+#include "archive/conversion.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/conversion_sandbox.h"
 #include "tests/support/every_kind_archive.h"
@@ -17,6 +17,18 @@
 namespace {
 
 using fixture::Bytes;
+
+// The converter's caller, as quiet as a window whose user does nothing.
+class SilentHost final : public archive::ConversionHost {
+ public:
+  bool StopBeforeEntry() override { return false; }
+  void SetProgressMaximum(std::uint16_t) override {}
+  void StepProgress() override {}
+  void Report(archive::Outcome outcome, const std::string& subject) override {
+    if (outcome != archive::Outcome::Written) complaints.push_back(subject);
+  }
+  std::vector<std::string> complaints;
+};
 
 TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
   fixture::ArchiveBuilder builder = fixture::EveryKindArchive();
@@ -34,14 +46,12 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
   sandbox::ConversionSandbox box;
   fixture::WriteFile(box.ArchivePath(), archive);
   for (const std::size_t pieceSize :
-       {std::size_t{1}, std::size_t{2}, std::size_t{45}, std::size_t{4097}, TForm1::kOutputPieceSize}) {
+       {std::size_t{1}, std::size_t{2}, std::size_t{45}, std::size_t{4097}, archive::kDefaultPieceSize}) {
     SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
-    const sandbox::Outcome outcome = box.Run([&](TForm1& form) {
-      form.OutputPieceSize = pieceSize;
-      form.StopRequested = false;
-      form.ConvertArchive(box.ArchivePath());
-    });
-    EXPECT_TRUE(outcome.messages.empty());
+    SilentHost host;
+    const sandbox::Outcome outcome =
+        box.Run([&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
+    EXPECT_TRUE(host.complaints.empty());
     std::vector<std::string> names;
     for (const auto& [name, bytes] : expected) {
       names.push_back(name);

@@ -10,7 +10,7 @@
 #include <map>
 #include <numeric>
 
-#include "archive/messages.h"
+#include "app/conversion_messages.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/conversion_sandbox.h"
 #include "tests/support/every_kind_archive.h"
@@ -65,8 +65,8 @@ TEST(TruncationSweep, EveryPrefixGivesADefinedOutcome) {
     const Layout layout = MakeLayout(indexFirst);
     SCOPED_TRACE(layout.what);
     sandbox::ConversionSandbox box;
-    const std::string notConvertible = archive::kNotConvertibleText + box.ArchivePath();
-    const std::string readError = archive::kReadErrorText + box.ArchivePath();
+    const std::string notConvertible = kNotConvertibleText + box.ArchivePath();
+    const std::string readError = kReadErrorText + box.ArchivePath();
 
     const sandbox::Outcome whole = box.Convert(layout.archive);
     ASSERT_EQ(whole.messages, Lines{});

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "archive/lzss_format.h"
+
 namespace fixture {
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -24,9 +26,8 @@ void AppendLE32(Bytes& out, std::uint32_t v) {
 }
 
 Bytes CompressedEntryWithStream(const Bytes& stream, std::uint32_t packedLength, std::uint32_t unpackedSize) {
-  Bytes entry = ToBytes("B1");
-  AppendLE32(entry, packedLength);
-  AppendLE32(entry, unpackedSize);
+  Bytes entry(archive::CompressedHeader::kSize);
+  archive::CompressedHeader{packedLength, unpackedSize}.Write(entry.data());
   entry.insert(entry.end(), stream.begin(), stream.end());
   return entry;
 }
@@ -39,18 +40,11 @@ Bytes CompressedEntry(const Bytes& content) {
 
 Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<std::uint32_t> totalLength,
                  std::optional<std::uint32_t> dataLength) {
-  Bytes entry = ToBytes("PW");
-  AppendLE16(entry, 0);
-  AppendLE32(entry, totalLength.value_or(static_cast<std::uint32_t>(46 + codes.size())));
-  entry.resize(20, 0);
-  AppendLE16(entry, format.formatTag);
-  AppendLE16(entry, format.channels);
-  AppendLE32(entry, format.sampleRate);
-  AppendLE32(entry, format.bytesPerSecond);
-  AppendLE16(entry, format.blockAlign);
-  AppendLE16(entry, format.bitsPerSample);
-  entry.resize(42, 0);
-  AppendLE32(entry, dataLength.value_or(static_cast<std::uint32_t>(codes.size())));
+  using archive::SoundHeader;
+  Bytes entry(SoundHeader::kSize);
+  const SoundHeader header{totalLength.value_or(static_cast<std::uint32_t>(SoundHeader::kSize + codes.size())), format,
+                           dataLength.value_or(static_cast<std::uint32_t>(codes.size()))};
+  header.Write(entry.data());
   entry.insert(entry.end(), codes.begin(), codes.end());
   return entry;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/sound_format.h"
 #include "tests/support/bytes.h"
 
 namespace fixture {
@@ -27,14 +28,8 @@ Bytes LzssEncode(const Bytes& data);
 Bytes CompressedEntry(const Bytes& content);
 Bytes CompressedEntryWithStream(const Bytes& stream, std::uint32_t packedLength, std::uint32_t unpackedSize);
 
-struct SoundFormat {
-  std::uint16_t formatTag = 1;
-  std::uint16_t channels = 1;
-  std::uint32_t sampleRate = 22050;
-  std::uint32_t bytesPerSecond = 22050;
-  std::uint16_t blockAlign = 1;
-  std::uint16_t bitsPerSample = 8;
-};
+// An entry's format block: mono 8-bit codes at 22050 Hz unless a test says.
+using SoundFormat = archive::PcmFormat;
 
 // "PW" with its 46-byte header, then the codes. totalLength defaults to
 // 46 + codes, dataLength to the number of codes.

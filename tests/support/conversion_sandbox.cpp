@@ -13,8 +13,9 @@
 
 #include "app/Unit1.h"
 #include "platform/application.h"
-#include "platform/trace.h"
+#include "platform/headless/headless_user.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/window_buttons.h"
 
 namespace fs = std::filesystem;
 
@@ -33,16 +34,30 @@ struct Halted {
   int status;
 };
 
-[[noreturn]] void ThrowHalted(int status) { throw Halted{status}; }
+// The person at the window while an action runs: cancels the dialog,
+// presses OK on every message box, keeps their texts, and clicks 中止 when
+// told to.
+class SandboxUser final : public vcl::headless::User {
+ public:
+  void WindowShown(vcl::TForm&) override {}
+  bool PickFile(const vcl::backend::OpenDialogRequest&, std::string&) override { return false; }
+  void MessageShown(const std::string& text) override { messages.push_back(text); }
+  void ProcessEnding(int status) override { throw Halted{status}; }
 
-// The message box texts the program showed during one run, oldest first.
-std::vector<std::string>& Messages() {
-  static std::vector<std::string> messages;
-  return messages;
-}
+  void EventsProcessed() override {
+    if (stopAt && rounds == *stopAt && form != nullptr) fixture::PressButton(*form, fixture::kStopCaption);
+    ++rounds;
+  }
 
-void KeepMessage(const std::string& kind, const std::string& text) {
-  if (kind == "message") Messages().push_back(text);
+  std::vector<std::string> messages;
+  vcl::TForm* form = nullptr;
+  unsigned long long rounds = 0;
+  std::optional<unsigned long long> stopAt;
+};
+
+SandboxUser& User() {
+  static SandboxUser user;
+  return user;
 }
 
 // Restores the current folder however the action ends.
@@ -78,13 +93,11 @@ ConversionSandbox::ConversionSandbox() {
     return true;
   }();
   (void)initialized;
-  vcl::SetHaltHandler(&ThrowHalted);
-  vcl::trace::SetSink(&KeepMessage);
+  vcl::headless::SetUser(&User());
 }
 
 ConversionSandbox::~ConversionSandbox() {
-  vcl::SetHaltHandler(nullptr);
-  vcl::trace::SetSink(nullptr);
+  vcl::headless::SetUser(nullptr);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
@@ -104,22 +117,28 @@ Outcome ConversionSandbox::Run(const std::function<void(TForm1&)>& action) {
   std::vector<fs::path> previous;
   for (const auto& entry : fs::directory_iterator(output_)) previous.push_back(entry.path());
   for (const fs::path& path : previous) fs::remove_all(path);
-  Messages().clear();
+  SandboxUser& user = User();
+  user.messages.clear();
+  user.rounds = 0;
+  user.stopAt.reset();
 
   Outcome outcome;
   {
     auto form = std::make_unique<TForm1>(nullptr);
-    form->BaseDir = output_ + "/";
+    form->BaseDir = OutputPrefix();
+    user.form = form.get();
     WorkingFolder inWork(work_);
     try {
       action(*form);
     } catch (const Halted& halted) {
       outcome.exitStatus = halted.status;
     }
+    user.form = nullptr;
+    user.stopAt.reset();
     outcome.progressPosition = form->ProgressBar->Position;
     outcome.progressMax = form->ProgressBar->Max;
   }
-  outcome.messages = std::exchange(Messages(), {});
+  outcome.messages = std::exchange(user.messages, {});
 
   for (const auto& entry : fs::directory_iterator(output_)) {
     const std::string name = entry.path().filename().string();
@@ -139,6 +158,11 @@ Outcome ConversionSandbox::Run(const std::function<void(TForm1&)>& action) {
   std::sort(outcome.files.begin(), outcome.files.end());
   std::sort(outcome.strays.begin(), outcome.strays.end());
   return outcome;
+}
+
+void ConversionSandbox::StopAfter(std::optional<unsigned long long> rounds) {
+  SandboxUser& user = User();
+  user.stopAt = rounds ? std::optional<unsigned long long>(user.rounds + *rounds) : std::nullopt;
 }
 
 std::optional<Bytes> ConversionSandbox::ReadOutput(const std::string& name) const {

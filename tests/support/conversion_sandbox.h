@@ -1,9 +1,9 @@
 #pragma once
 
-// Runs the program's conversion inside this process, on the scripted backend
-// with no script, into a temporary output folder of its own, and reports
-// what a user would have seen and what the folder holds afterwards. The
-// fuzz targets and the in-process tests share it.
+// Runs the program's conversion inside this process, on the headless backend
+// with a user of its own, into a temporary output folder of its own, and
+// reports what a user would have seen and what the folder holds afterwards.
+// The fuzz targets and the in-process tests share it.
 
 #include <cstdint>
 #include <functional>
@@ -38,10 +38,17 @@ class ConversionSandbox {
   // Converts these archive bytes as the driver does for a picked file.
   Outcome Convert(const Bytes& archive);
 
+  // The output folder, as a prefix for its files' names.
+  std::string OutputPrefix() const { return output_ + "/"; }
+
   // Runs `action` on a new main window whose BaseDir is the output folder.
   // The output folder is emptied first; the process end of the failure step
   // stops the action and is reported in the outcome.
   Outcome Run(const std::function<void(TForm1&)>& action);
+
+  // The user clicks the window's 中止 at the event processing `rounds` from
+  // now (0: the next); nullopt: never. For the action of Run.
+  void StopAfter(std::optional<unsigned long long> rounds);
 
   std::optional<Bytes> ReadOutput(const std::string& name) const;
   const std::string& ArchivePath() const { return archivePath_; }

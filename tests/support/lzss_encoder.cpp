@@ -1,15 +1,16 @@
 #include <array>
 
+#include "archive/lzss_format.h"
 #include "tests/support/archive_builder.h"
 
 namespace fixture {
 
 namespace {
 
-constexpr std::size_t kRing = 4096;
-constexpr std::size_t kMask = kRing - 1;
-constexpr std::size_t kMaxMatch = 18;
-constexpr std::size_t kMinMatch = 3;
+constexpr std::size_t kRing = archive::lzss::kRingSize;
+constexpr std::size_t kMask = archive::lzss::kRingMask;
+using archive::lzss::kMaxMatch;
+using archive::lzss::kMinMatch;
 
 // How many bytes of data[at..] a reference to ring position p would
 // reproduce. The copy writes as it reads, so where it reaches the write

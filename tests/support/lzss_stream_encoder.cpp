@@ -1,5 +1,7 @@
 #include "tests/support/lzss_stream_encoder.h"
 
+#include "archive/lzss_format.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -8,11 +10,11 @@ namespace fixture {
 
 namespace {
 
-constexpr std::size_t kRingSize = 4096;
-constexpr std::size_t kRingMask = kRingSize - 1;
-constexpr std::size_t kFirstWritePosition = kRingSize - 18;
-constexpr std::size_t kMinMatch = 3;
-constexpr std::size_t kMaxMatch = 18;
+using archive::lzss::kFirstWritePosition;
+using archive::lzss::kMaxMatch;
+using archive::lzss::kMinMatch;
+using archive::lzss::kRingMask;
+using archive::lzss::kRingSize;
 
 // Enough candidates for good matches on image and text data, few enough
 // that hundreds of megabytes encode in seconds.

@@ -1,15 +1,17 @@
 #include "tests/support/plain_lzss_decode.h"
 
+#include "archive/lzss_format.h"
+
 namespace fixture {
 
 namespace {
 
 // The whole ring starts as zeros, 4078-4095 included: a hostile stream may
 // read those before they are written.
-constexpr std::size_t kRingSize = 4096;
-constexpr std::size_t kRingMask = kRingSize - 1;
-constexpr std::size_t kFirstWritePosition = kRingSize - 18;
-constexpr std::size_t kMinMatch = 3;
+using archive::lzss::kFirstWritePosition;
+using archive::lzss::kMinMatch;
+using archive::lzss::kRingMask;
+using archive::lzss::kRingSize;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Unit1.h"
+#include "archive/entry_output.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ archive::IndexEntry Record(const std::string& nameBytes) {
 }
 
 TEST(EntryName, EndsAtTheFirstNulOrAfterTwelveBytes) {
-  EXPECT_EQ(TForm1::EntryName(Record("ABCDEFGH.TXT")), "ABCDEFGH.TXT");
-  EXPECT_EQ(TForm1::EntryName(Record(std::string("A.B\0CDEF", 8))), "A.B");
-  EXPECT_EQ(TForm1::EntryName(Record(std::string("\0ABC", 4))), "");
+  EXPECT_EQ(archive::EntryName(Record("ABCDEFGH.TXT")), "ABCDEFGH.TXT");
+  EXPECT_EQ(archive::EntryName(Record(std::string("A.B\0CDEF", 8))), "A.B");
+  EXPECT_EQ(archive::EntryName(Record(std::string("\0ABC", 4))), "");
 }
 
 TEST(EntryName, DecodesShiftJis) {
@@ -42,7 +42,7 @@ TEST(EntryName, DecodesShiftJis) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(TForm1::EntryName(Record(c.bytes)), c.utf8);
+    EXPECT_EQ(archive::EntryName(Record(c.bytes)), c.utf8);
   }
 }
 

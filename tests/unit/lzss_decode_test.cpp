@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/Unit1.h"
+#include "archive/lzss_decoder.h"
 #include "tests/support/archive_builder.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr std::uint8_t kUntouched = 0xAA;
 // test sees both what was produced and that nothing was written past the end.
 Bytes Decode(const Bytes& stream, std::size_t unpackedSize, std::size_t packedLength) {
   Bytes out(unpackedSize + 1, kUntouched);
-  TForm1::LzssDecode(stream.data(), out.data(), packedLength, unpackedSize);
+  archive::LzssDecode(stream.data(), out.data(), packedLength, unpackedSize);
   EXPECT_EQ(out.back(), kUntouched) << "wrote past unpackedSize";
   out.pop_back();
   return out;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <random>
 
-#include "app/Unit1.h"
 #include "archive/lzss_decoder.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/lzss_stream_encoder.h"
@@ -32,9 +31,11 @@ Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t 
   Bytes buffer(archive::LzssDecoder::kHistory + pieceSize);
   Bytes out;
   archive::LzssDecoder decoder(stream.data(), packedLength);
-  const std::uint64_t produced = decoder.DecodeInPieces(
-      unpackedSize, buffer.data(), pieceSize,
-      [&](const std::uint8_t* piece, std::size_t size) { out.insert(out.end(), piece, piece + size); });
+  const std::uint64_t produced =
+      decoder.DecodeInPieces(unpackedSize, buffer.data(), pieceSize, [&](const std::uint8_t* piece, std::size_t size) {
+        out.insert(out.end(), piece, piece + size);
+        return true;
+      });
   EXPECT_EQ(produced, out.size());
   return out;
 }
@@ -76,7 +77,7 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
   const std::size_t plainCount = fixture::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
-  const std::size_t fastCount = TForm1::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
+  const std::size_t fastCount = archive::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
   ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   const Bytes expected(plain.begin(), plain.begin() + plainCount);
@@ -268,7 +269,7 @@ TEST(LzssDifferential, StreamReadEnds) {
   const archive::StreamResult stopped = archive::DecodeStreamInPieces(
       stream.size(), reader, data.size(), buffers, [&](const std::uint8_t*, std::size_t) { return ++pieces < 3; });
   EXPECT_EQ(stopped.end, archive::StreamResult::End::kStopped);
-  EXPECT_EQ(stopped.produced, 2000u);
+  EXPECT_EQ(stopped.produced, 3000u);
   EXPECT_EQ(pieces, 3u);
 
   read = 0;

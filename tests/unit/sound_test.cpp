@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Unit1.h"
+#include "archive/sample_expansion.h"
+#include "archive/sound_format.h"
 #include "archive/archive_format.h"
 #include "archive/sample_table.h"
 #include "tests/support/archive_builder.h"
@@ -21,7 +22,7 @@ TEST(ExpandSamples, EdgeCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     std::uint8_t out[2];
-    TForm1::ExpandSamples(&c.code, out, 1, sizeof out);
+    archive::ExpandSamples(&c.code, out, 1, sizeof out);
     EXPECT_EQ(static_cast<std::int16_t>(LoadLE16(out)), c.sample);
   }
 }
@@ -30,7 +31,7 @@ TEST(ExpandSamples, TableIsOddSymmetricAboutCode128) {
   for (int k = 1; k <= 127; ++k) {
     const std::uint8_t codes[2] = {static_cast<std::uint8_t>(128 - k), static_cast<std::uint8_t>(128 + k)};
     std::uint8_t out[4];
-    TForm1::ExpandSamples(codes, out, 2, sizeof out);
+    archive::ExpandSamples(codes, out, 2, sizeof out);
     EXPECT_EQ(static_cast<std::int16_t>(LoadLE16(out)), -static_cast<std::int16_t>(LoadLE16(out + 2))) << k;
   }
 }
@@ -47,7 +48,7 @@ TEST(ExpandSamples, LongRunsMatchTheTableCodeByCode) {
     for (const std::size_t room : {2 * count, 2 * count - 3}) {
       SCOPED_TRACE(testing::Message() << count << " codes, room for " << room << " bytes");
       Bytes out(room + 64, 0xAA);
-      TForm1::ExpandSamples(codes.data(), out.data(), count, room);
+      archive::ExpandSamples(codes.data(), out.data(), count, room);
       for (std::size_t i = 0; i < room / 2; ++i) {
         ASSERT_EQ(static_cast<std::int16_t>(LoadLE16(&out[2 * i])), archive::SampleTable[codes[i]]) << i;
       }
@@ -59,7 +60,7 @@ TEST(ExpandSamples, LongRunsMatchTheTableCodeByCode) {
 TEST(ExpandSamples, NeverWritesPastTheDestination) {
   const std::uint8_t codes[4] = {255, 255, 255, 255};
   std::uint8_t out[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-  TForm1::ExpandSamples(codes, out, 4, 5);  // room for two samples only
+  archive::ExpandSamples(codes, out, 4, 5);  // room for two samples only
   EXPECT_EQ(LoadLE16(out + 2), 32767);
   EXPECT_EQ(out[4], 0xAA);
 }
@@ -73,7 +74,7 @@ struct HeaderCase {
   std::uint16_t blockAlign;
 };
 
-TEST(MakeWaveHeader, FieldsForMonoStereoAndEmpty) {
+TEST(WaveHeader, FieldsForMonoStereoAndEmpty) {
   const HeaderCase cases[] = {
       {"mono", {1, 1, 22050, 22050, 1, 8}, 1000, 1, 1, 22050, 44100, 2},
       {"stereo", {1, 2, 44100, 88200, 2, 8}, 6, 1, 2, 44100, 176400, 4},
@@ -84,8 +85,12 @@ TEST(MakeWaveHeader, FieldsForMonoStereoAndEmpty) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes entry = fixture::SoundEntry(c.in, {});
-    std::uint8_t h[TForm1::kWaveHeaderSize];
-    TForm1::MakeWaveHeader(entry.data() + 20, c.n, h);
+    archive::SoundHeader sound = archive::SoundHeader::Read(entry.data());
+    sound.dataLength = c.n;
+    archive::WaveHeader wave;
+    ASSERT_TRUE(archive::WaveHeader::ForSound(sound, wave));
+    std::uint8_t h[archive::WaveHeader::kSize];
+    wave.Write(h);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(h), 4), "RIFF");
     EXPECT_EQ(LoadLE32(h + 4), 2 * c.n + 36);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(h + 8), 8), "WAVEfmt ");

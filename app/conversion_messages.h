@@ -2,7 +2,10 @@
 
 // The conversion's error texts. Each is followed directly by the file name
 // or path concerned, so the name stands on the message's second line.
-namespace archive {
+
+#include <string>
+
+#include "archive/conversion.h"
 
 inline constexpr char kOpenErrorText[] = "ファイルオープンエラー！\n";
 inline constexpr char kNotConvertibleText[] = "このファイルは変換できません！\n";
@@ -13,4 +16,6 @@ inline constexpr char kOutOfMemoryText[] = "メモリが足りません！\n";
 // another, so none is written.
 inline constexpr char kNameConversionErrorText[] = "ファイル名を変換できません！\n";
 
-}  // namespace archive
+// The message for an outcome of the converter, with its subject; empty for
+// a written entry, which shows nothing.
+std::string ConversionMessage(archive::Outcome outcome, const std::string& subject);

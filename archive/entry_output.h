@@ -1,0 +1,65 @@
+#pragma once
+
+// Where the writers put an entry: the output folder with the one buffer its
+// outputs are made in, and the output step every writer goes through.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive/archive_format.h"
+#include "archive/conversion.h"
+#include "archive/lzss_format.h"
+#include "platform/output_file.h"
+
+namespace archive {
+
+// The record's name as text: at most 12 bytes, up to the first NUL, decoded
+// from code page 932 to UTF-8; nullopt when the system's converter fails.
+std::optional<std::string> EntryName(const IndexEntry& record);
+
+class OutputFolder {
+ public:
+  OutputFolder(std::string prefix, std::size_t pieceSize);
+
+  const std::string& Prefix() const { return prefix_; }
+  std::size_t PieceSize() const { return pieceSize_; }
+
+  // The buffer the writers make their outputs in, a piece at a time:
+  // kBufferHistory + PieceSize() bytes, obtained at first use and kept, so
+  // one block serves every entry; nullptr when the memory cannot be had.
+  // The decoder keeps the output's last ring-full before each piece.
+  static constexpr std::size_t kBufferHistory = lzss::kRingSize;
+  std::uint8_t* Buffer();
+
+ private:
+  std::string prefix_;
+  std::size_t pieceSize_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+// One output file, from its creation to its completion. A name that would
+// leave the folder is a file that cannot be created, like any other. A write
+// the system does not take in full removes the incomplete file: nothing
+// passes for the entry that is not all of it.
+class EntryOutput {
+ public:
+  EntryOutput(OutputFolder& folder, const std::string& name) : folder_(folder), name_(name) {}
+
+  // Written when the file is there to write into; CannotCreate otherwise.
+  Outcome Create();
+  // False, the file removed, when the system did not take the bytes.
+  bool Write(const std::uint8_t* bytes, std::size_t size);
+  // The zero tail, then the file kept: Written, or WriteError with the file
+  // removed.
+  Outcome Finish(std::uint64_t zeros);
+
+ private:
+  OutputFolder& folder_;
+  const std::string& name_;
+  vcl::OutputFile file_;
+};
+
+}  // namespace archive

@@ -1,0 +1,35 @@
+#pragma once
+
+// Every multi-byte integer of the archive and of the WAV output is
+// little-endian, whatever the processor's own order; these are the only
+// places that read or write one.
+
+#include <cstdint>
+
+namespace archive {
+
+inline std::uint16_t LoadLE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+inline std::uint32_t LoadLE32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+inline void StoreLE16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void StoreLE32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+inline void StoreLE64(std::uint8_t* p, std::uint64_t v) {
+  StoreLE32(p, static_cast<std::uint32_t>(v));
+  StoreLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+}  // namespace archive
