@@ -67,14 +67,17 @@ bench: build
 	python3 bench/compare_conversions.py build/bin
 
 # The release archives a player downloads, in dist/: the Windows zip and the
-# Linux tarball, packed twice to see that they are the same bytes, then
-# unpacked into fresh folders and tried there as a user would.
+# Linux tarball (its program built in a Debian 11 root), packed again from a
+# second checkout at another path to see that they are the same bytes, then
+# unpacked into fresh folders and tried there as a user would. The Debian
+# roots are kept outside the tree, in DIST_CACHE; a missing one is made again.
+DIST_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/portemina-conv
 dist: build
 	@scripts/install-deps windows-test dist
 	cmake --preset windows-test
 	cmake --build --preset windows-test
-	scripts/dist/make-dist $(VERSION) build build-win dist
-	tests/dist/run-tests dist $(VERSION) build build-win
+	scripts/dist/make-dist $(VERSION) build-win dist "$(DIST_CACHE)"
+	tests/dist/run-tests dist $(VERSION) build build-win "$(DIST_CACHE)"
 
 clean:
 	rm -rf build build-asan build-win build-fuzz build-memcheck dist

@@ -6,8 +6,9 @@ Usage: pack.py OUT_DIR VERSION KIND FILE=NAME...
 KIND is "windows" (a zip: OUT_DIR/portemina-conv-VERSION-windows-x64.zip)
 or "linux" (OUT_DIR/portemina-conv-VERSION-linux-x86_64.tar.gz). Each
 FILE=NAME puts FILE into the archive's one folder, portemina-conv-VERSION/,
-as NAME; a NAME ending in ".txt" whose FILE is UTF-8 text gets a byte-order
-mark, so that Windows' Notepad shows it as UTF-8. Members are stored in
+as NAME. A NAME ending in ".txt" is text for Windows: its FILE must be
+UTF-8, its lines end in CRLF, and one that is not all ASCII gets a
+byte-order mark, so that any Notepad shows it as UTF-8. Members are stored in
 the order given, with one fixed time (SOURCE_DATE_EPOCH, else 2026-01-01),
 owner 0:0 and fixed modes: 0755 for an executable FILE, 0644 otherwise.
 """
@@ -30,9 +31,11 @@ def members(folder, specs):
             sys.exit(f"pack.py: {spec}: expected FILE=NAME")
         with open(path, "rb") as f:
             data = f.read()
-        if name.endswith(".txt") and not data.startswith(BOM):
-            data.decode("utf-8")  # a guide that is not UTF-8 is a mistake
-            data = BOM + data
+        if name.endswith(".txt"):
+            text = data.decode("utf-8").removeprefix("\ufeff")  # a guide that is not UTF-8 is a mistake
+            data = text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+            if not text.isascii():
+                data = BOM + data
         mode = 0o755 if os.access(path, os.X_OK) else 0o644
         yield f"{folder}/{name}", data, mode
 

@@ -9,11 +9,12 @@ its message boxes can be checked as well as seen on the screenshots. FLTK's
 own file chooser is chosen through FLTK's user settings in that HOME, so
 typing a name and Return picks the file.
 
-Usage: window_test.py CASE --bin-dir DIR --screenshots DIR [--in-place DIR]
+Usage: window_test.py CASE --bin-dir DIR --screenshots DIR [--in-place DIR] [--launcher COMMAND]
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -147,7 +148,7 @@ class Session:
         self.trace_file = open(self.trace_path, "wb")
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.stderr_file = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(shlex.split(args.launcher or "") + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.trace_file, stderr=self.stderr_file)
         self.main = wait_for("the main window", lambda: self.single(self.windows()))
         self.scale = self.geometry(self.main)[2] / DESIGN_CLIENT_WIDTH
@@ -783,6 +784,8 @@ def main():
     parser.add_argument("--screenshots", required=True)
     parser.add_argument("--in-place", metavar="DIR",
                         help="run the portemina-conv that lies in DIR there, instead of a copy of --bin-dir's")
+    parser.add_argument("--launcher", metavar="COMMAND",
+                        help="start the program through COMMAND (such as chroot ROOT), which sees the same paths")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="portemina-gui-")
