@@ -1,6 +1,8 @@
 #include "archive/lzss_fast_loop.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace archive::lzss {
@@ -63,13 +65,23 @@ void CopyFromUnwritten(std::uint8_t* out, std::size_t produced, std::size_t dist
 //   than the store forwarding it saves;
 // - a loop for the first 4128 output bytes that checks for references
 //   reaching before the output's start, and one after it that need not:
-//   1.0 / 1.05-1.2 / 1.3; kept.
+//   1.0 / 1.05-1.2 / 1.3; kept;
+// - blocks of 4 KiB output, each decoded with runs chosen by masks or, after
+//   a block with few runs, by a branch: 1.0-1.05 / 1.1-1.3 / 1.0, once
+//   consecutive all-literal groups went round a loop of their own (without
+//   it, random bytes fell to 0.55); kept.
 // Once this many bytes are out, every reference (4096 back at most) and the
 // loop's over-long loads behind it stay inside the output.
 constexpr std::uint64_t kFarEnough = kRingSize + 4 * kWord;
 
-template <bool kNearStart>
-Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd) {
+// Decodes groups while the output has not passed blockEnd and the margins
+// allow; counts the runs (references of distance 1) into `runs`. With
+// kRunsByMask a run and a copy take one path, the choice made by masks, as
+// pictures mix them at random; without, a run takes a branch of its own,
+// which costs less where runs are rare, as in text.
+template <bool kNearStart, bool kRunsByMask>
+Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd,
+              const std::uint8_t* const blockEnd, std::size_t& runs) {
   const std::uint8_t* in = at.in;
   std::uint8_t* out = at.out;
   // How many output bytes lie before a point of this call's output: its
@@ -82,17 +94,23 @@ Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* co
   // A group may start at or before these: then its input and output, and
   // the stray bytes around them, stay inside the margins.
   const std::uint8_t* const inLimit = inEnd - kFastInputMargin;
-  const std::uint8_t* const outLimit = outEnd - kFastOutputMargin;
+  const std::uint8_t* const outLimit = std::min<const std::uint8_t*>(outEnd - kFastOutputMargin, blockEnd);
 
   // Near the start, the loop stops once the output is far enough along for
   // no reference to reach before it.
+  std::size_t runCount = 0;
   while (in <= inLimit && out <= outLimit && (!kNearStart || producedAt(out) < kFarEnough)) {
     const unsigned flags = *in++;
     if (flags == 0xFF) {
-      // Eight literals, as incompressible data is.
-      std::memcpy(out, in, 8);
-      in += 8;
-      out += 8;
+      // Eight literals, as incompressible data is; such groups come one
+      // after another, and go round a loop of their own.
+      for (;;) {
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+        if (in > inLimit || out > outLimit || *in != 0xFF) break;
+        ++in;
+      }
       continue;
     }
     // Bit k is set where item k is a reference; bit 8 closes the group.
@@ -115,9 +133,18 @@ Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* co
       in += 2;
       const std::uint64_t done = producedAt(out);
       const std::size_t distance = Distance(done, p);
+      if (!kRunsByMask && distance == 1) {
+        ++runCount;
+        const std::uint64_t runWord = 0x0101010101010101ull * out[-1];
+        Store64(out, runWord);
+        Store64(out + kWord, runWord);
+        Store64(out + 2 * kWord, runWord);
+        out += n;
+        continue;
+      }
       // Rare references go by the byte: distances of 2 to 7, whose pattern
-      // is shorter than a word, and near the start those that reach
-      // close to or before the output's start.
+      // is shorter than a word, and near the start those that reach close
+      // to or before the output's start.
       if ((distance - 2 < kWord - 2) | (kNearStart && distance + 3 * kWord > done)) {
         CopyReference(out, done, distance, n);
         out += n;
@@ -125,10 +152,19 @@ Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* co
       }
       // A reference 8 or more back moves three words, each reading only
       // final bytes (the second and third may read what the first and
-      // second stored). A run (distance 1) stores its byte as three words
-      // instead; it is chosen by masks, as pictures mix runs and copies at
-      // random, and its loads are pointed at older bytes so they wait on no
-      // store (a word loaded across the last item's stores would).
+      // second stored).
+      if (!kRunsByMask) {
+        const std::uint8_t* const from = out - distance;
+        Store64(out, Load64(from));
+        Store64(out + kWord, Load64(from + kWord));
+        Store64(out + 2 * kWord, Load64(from + 2 * kWord));
+        out += n;
+        continue;
+      }
+      // Chosen by masks, a run stores its byte as three words instead of
+      // the copy's, whose loads are pointed at older bytes so they wait on
+      // no store (a word loaded across the last item's stores would).
+      runCount += distance == 1;
       const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
       const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
       const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
@@ -139,14 +175,28 @@ Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* co
       out += n;
     }
   }
+  runs = runCount;
   return {in, out, producedAt(out)};
 }
 
 Cursor DecodeGroups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* const outEnd) {
   assert(inEnd - at.in >= static_cast<std::ptrdiff_t>(kFastInputMargin));
   assert(outEnd - at.out >= static_cast<std::ptrdiff_t>(kFastOutputMargin));
-  if (at.produced < kFarEnough) at = Groups<true>(at, inEnd, outEnd);
-  return Groups<false>(at, inEnd, outEnd);
+  std::size_t runs = 0;
+  if (at.produced < kFarEnough) at = Groups<true, true>(at, inEnd, outEnd, outEnd, runs);
+  // Blocks of output, each decoded the way the last one's runs favour: by
+  // masks after a block with a run in every 64 bytes or more.
+  constexpr std::size_t kBlock = 4096;
+  bool masks = true;
+  for (;;) {
+    const Cursor before = at;
+    const std::uint8_t* const blockEnd =
+        outEnd - at.out > static_cast<std::ptrdiff_t>(kBlock) ? at.out + kBlock : outEnd;
+    at = masks ? Groups<false, true>(at, inEnd, outEnd, blockEnd, runs)
+               : Groups<false, false>(at, inEnd, outEnd, blockEnd, runs);
+    if (at.in == before.in) return at;
+    masks = runs >= kBlock / 64;
+  }
 }
 
 }  // namespace archive::lzss
