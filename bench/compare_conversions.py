@@ -14,11 +14,15 @@ temporary folder, then, alternating the two sides A B A B and taking medians:
   sound entries         the tool's wall time against sox expanding the same
                         number of 8-bit u-law codes to a 16-bit WAV file
 
+  stored entries        also against cp copying the same files
+  tiny entries          65,535 stored entries of 16 bytes, against tar
+
 for small entries and for large ones (tens of MiB each); for every kind the
 tool's wall time against the I/O floor (portemina_io_floor: the same reads
-and writes with no work in between); the cost per output MiB of 64 MiB in
-entries of 1 MiB against the same in one entry of 64 MiB; and the tool's
-peak memory (/usr/bin/time -v) against the largest entry plus 16 MiB. Every timed run writes into a new folder of its own,
+and writes with no work in between); the cost per output MiB of 256 MiB in
+entries of 1 MiB against the same in one entry of 256 MiB; and the tool's
+peak memory (/usr/bin/time -v), which must stay under a bound whatever the
+entries' size. Every timed run writes into a new folder of its own,
 after the file system has been synced, so no run pays for another's writes.
 The work folder is a temporary one (TMPDIR chooses where).
 Each line ends with "meets goal" or "MISSES goal"; the exit status is 0
@@ -30,7 +34,6 @@ import os
 import resource
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -38,6 +41,13 @@ import time
 
 RUNS = 7
 MIB = 1 << 20
+# The most memory a conversion may take, in KiB, whatever its entries' size.
+PEAK_BOUND = 16 * 1024
+# 65,535 tiny entries against tar, as this script measured the tool before
+# entries were read in pieces (on a 15-core Zen 3, ext4): they must not get
+# slower, within the 5 % that two runs of it differ by.
+TINY_TODAY = 0.50
+TINY_NOISE = 1.05
 
 
 def timed(command, cwd=None, env=None):
@@ -69,34 +79,27 @@ def fresh_folder(parent):
     return tempfile.mkdtemp(dir=parent)
 
 
-def archive_bound(path):
-    """Largest entry plus 16 MiB, in KiB: outputs are written a piece at a
-    time, so their size does not count."""
-    with open(path, "rb") as f:
-        header = f.read(16)
-        count, index_offset = struct.unpack_from("<HI", header, 8)
-        f.seek(index_offset)
-        index = f.read(16 * count)
-    largest = max(struct.unpack_from("<I", index, 16 * i + 12)[0] for i in range(count))
-    return (largest + 16 * MIB) // 1024
+def verdict(ratio, goal, at_least=False):
+    met = ratio >= goal if at_least else ratio <= goal
+    return f" (goal {'>=' if at_least else '<='} {goal:.2f}) " + ("meets goal" if met else "MISSES goal")
 
 
-def compare(name, run_a, run_b, metric, goal, against=""):
-    """Alternates A and B, RUNS times each; prints the ratio of medians and
+def compare(name, run_a, run_b, metric, goal, against="", runs=RUNS):
+    """Alternates A and B, `runs` times each; prints the ratio of medians and
     returns the peak memory of A.
 
     Each run's folder goes once it has been measured: files left in the page
     cache would make the runs after it pay to reclaim memory."""
     a, b = [], []
-    for _ in range(RUNS):
+    for _ in range(runs):
         for run, results in ((run_a, a), (run_b, b)):
             results.append(run())
             shutil.rmtree(results[-1]["folder"])
     median_a = statistics.median(r[metric] for r in a)
     median_b = statistics.median(r[metric] for r in b)
     ratio = median_a / median_b
-    verdict = "" if goal is None else f" (goal <= {goal:.2f}) " + ("meets goal" if ratio <= goal else "MISSES goal")
-    print(f"{name:<30} {metric:>4} {median_a:7.3f} s against {median_b:7.3f} s{against}: ratio {ratio:.2f}{verdict}")
+    goal_text = "" if goal is None else verdict(ratio, goal)
+    print(f"{name:<30} {metric:>4} {median_a:7.3f} s against {median_b:7.3f} s{against}: ratio {ratio:.2f}{goal_text}")
     split = " against ".join(f"user {statistics.median(r['user'] for r in runs):.3f} s "
                              f"sys {statistics.median(r['sys'] for r in runs):.3f} s" for runs in (a, b))
     print(f"{'':<35} {split}")
@@ -113,10 +116,16 @@ def micro_benchmarks(bin_dir):
     for data in ("ImageLike", "ShiftJisText", "RandomBytes"):
         fast, plain = medians[f"BM_LzssDecode_{data}"], medians[f"BM_PlainRing_{data}"]
         ratio = fast / plain
-        goal = "" if data == "RandomBytes" else (" (goal >= 3.00) " + ("meets goal" if ratio >= 3 else "MISSES goal"))
+        goal = "" if data == "RandomBytes" else verdict(ratio, 3.5, at_least=True)
         print(f"LzssDecode {data:<12} {fast / MIB:7.0f} MiB/s against {plain / MIB:5.0f} MiB/s: "
               f"ratio {ratio:.2f}{goal}")
-    print(f"ExpandSamples          {medians['BM_ExpandSamples'] / MIB:7.0f} MiB/s of samples written")
+    # Each path of the sample expansion the processor has; the one the
+    # program chose first.
+    scalar = medians.get("BM_ExpandSamples_scalar")
+    for name in sorted(medians, key=lambda n: n != "BM_ExpandSamples"):
+        if name.startswith("BM_ExpandSamples"):
+            against = f": ratio {medians[name] / scalar:.2f} of the scalar path" if scalar else ""
+            print(f"{name[3:]:<22} {medians[name] / MIB:7.0f} MiB/s of samples written{against}")
 
 
 def main():
@@ -173,45 +182,65 @@ def main():
         def io_floor(archive):
             return other([floor, os.path.join(work, archive), "."])
 
+        def cp(files_dir, names):
+            return other(["cp"] + [os.path.join(files_dir, n) for n in names] + ["."])
+
         peaks = {}
-        for archive in ("compressed.dat", "compressed-large.dat"):
+        for archive, floor_goal in (("compressed.dat", None), ("compressed-large.dat", 1.6),
+                                    ("compressed-text.dat", 2.0)):
             peaks[archive] = compare(f"compressed {archive}", tool(archive),
                                      other([plain, os.path.join(work, archive), "."]), "cpu", 0.30,
                                      " of the plain decoder")
             compare(f"compressed {archive}", tool(archive), other([plain, os.path.join(work, archive), "."]),
                     "wall", 0.45, " of the plain decoder")
-            compare(f"compressed {archive}", tool(archive), io_floor(archive), "wall", None,
+            compare(f"compressed {archive}", tool(archive), io_floor(archive), "wall", floor_goal,
                     " of the I/O floor")
         peaks["stored.dat"] = compare("stored stored.dat", tool("stored.dat"),
                                       other(["tar", "-xf", os.path.join(work, "stored.tar")]), "wall", 0.60,
                                       " of tar")
+        compare("stored stored.dat", tool("stored.dat"), cp(tool_dir, stored), "wall", 1.00, " of cp")
         compare("stored stored.dat", tool("stored.dat"), io_floor("stored.dat"), "wall", 1.10, " of the I/O floor")
+        large_dir = tool("stored-256m.dat")()["folder"]
+        compare("stored stored-256m.dat", tool("stored-256m.dat"), cp(large_dir, ["S00000.BIN"]), "wall", 1.00,
+                " of cp")
+        shutil.rmtree(large_dir)
         for archive, raw in (("sound.dat", "sound.ul"), ("sound-large.dat", "sound-large.ul")):
             peaks[archive] = compare(f"sound {archive}", tool(archive), sox(raw), "wall", 0.30, " of sox")
             compare(f"sound {archive}", tool(archive), io_floor(archive), "wall", 1.30, " of the I/O floor")
 
-        # The same 64 MiB of output, in 64 entries and in one: the cost per
+        tiny_dir = tool("tiny.dat")()["folder"]
+        tiny = sorted(n for n in os.listdir(tiny_dir) if n != executable)
+        subprocess.run(["tar", "-cf", os.path.join(work, "tiny.tar"), "-C", tiny_dir] + tiny, check=True)
+        shutil.rmtree(tiny_dir)
+        # Each side takes seconds here: fewer runs.
+        compare("stored tiny.dat", tool("tiny.dat"), other(["tar", "-xf", os.path.join(work, "tiny.tar")]), "wall",
+                TINY_TODAY * TINY_NOISE, f" of tar (today {TINY_TODAY:.2f})", runs=3)
+
+        # The same 256 MiB of output, in 256 entries and in one: the cost per
         # output MiB must not grow with the entries' size.
-        for kind in ("compressed", "sound"):
-            small, large = f"{kind}-1m.dat", f"{kind}-64m.dat"
+        for kind in ("compressed", "sound", "stored"):
+            small, large = f"{kind}-1m.dat", f"{kind}-256m.dat"
             a, b = [], []
             for _ in range(RUNS):
                 for run, results in ((tool(large), a), (tool(small), b)):
                     results.append(run())
                     shutil.rmtree(results[-1]["folder"])
-            per_large = statistics.median(r["wall"] for r in a) / 64
-            per_small = statistics.median(r["wall"] for r in b) / 64
+            per_large = statistics.median(r["wall"] for r in a) / 256
+            per_small = statistics.median(r["wall"] for r in b) / 256
             ratio = per_large / per_small
-            verdict = "meets goal" if abs(ratio - 1) <= 0.15 else "MISSES goal"
-            print(f"{kind + ' per output MiB':<30} wall {per_large * 1000:7.2f} ms in 64 MiB entries against "
-                  f"{per_small * 1000:.2f} ms in 1 MiB entries: ratio {ratio:.2f} (goal within 0.85-1.15) {verdict}")
+            met = "meets goal" if abs(ratio - 1) <= 0.15 else "MISSES goal"
+            print(f"{kind + ' per output MiB':<30} wall {per_large * 1000:7.2f} ms in 256 MiB entries against "
+                  f"{per_small * 1000:.2f} ms in 1 MiB entries: ratio {ratio:.2f} (goal within 0.85-1.15) {met}")
             peaks[large] = max(r["peak"] for r in a)
+        random_runs = [tool("compressed-random-32m.dat")() for _ in range(3)]
+        for r in random_runs:
+            shutil.rmtree(r["folder"])
+        peaks["compressed-random-32m.dat"] = max(r["peak"] for r in random_runs)
 
         for archive, peak in peaks.items():
-            bound = archive_bound(os.path.join(work, archive))
-            verdict = "meets goal" if peak <= bound else "MISSES goal"
-            print(f"peak memory {archive:<20} {peak / 1024:7.1f} MiB (goal <= {bound / 1024:.1f} MiB: "
-                  f"largest entry + 16 MiB) {verdict}")
+            ratio = peak / PEAK_BOUND
+            print(f"peak memory {archive:<25} {peak / 1024:7.1f} MiB: ratio {ratio:.2f} of "
+                  f"{PEAK_BOUND / 1024:.0f} MiB{verdict(ratio, 1.0)}")
     finally:
         shutil.rmtree(work)
 

@@ -4,12 +4,18 @@
 //   stored.dat            thousands of stored entries of 1 to 100 KB
 //   sound.dat             "PW" entries, and sound.ul: the same codes back to
 //                         back, raw, for another program to expand
-//   compressed-large.dat  4 "B1" entries of 32 MiB out each
+//   compressed-large.dat  4 "B1" pictures of 32 MiB out each
+//   compressed-text.dat   4 "B1" texts of 32 MiB out each
+//   compressed-random-32m.dat
+//                         one "B1" entry of 32 MiB of random bytes, which
+//                         the stream cannot make smaller
 //   sound-large.dat       4 "PW" entries of 16 MiB of codes each, and
 //                         sound-large.ul
-//   compressed-1m.dat, compressed-64m.dat, sound-1m.dat, sound-64m.dat:
-//                         64 MiB of output in entries of 1 MiB, and in one
-//                         entry of 64 MiB, for the cost per output MiB
+//   compressed-1m.dat, compressed-256m.dat, sound-1m.dat, sound-256m.dat,
+//   stored-1m.dat, stored-256m.dat:
+//                         256 MiB of output in entries of 1 MiB, and in one
+//                         entry of 256 MiB, for the cost per output MiB
+//   tiny.dat              65,535 stored entries of 16 bytes
 // The contents come from fixed seeds, so every run converts the same bytes.
 
 #include <algorithm>
@@ -134,18 +140,27 @@ void WriteSound(const std::string& folder, const std::string& name, unsigned cou
   if (rawFile != nullptr && std::fclose(rawFile) != 0) std::exit(1);
 }
 
-// `count` pictures of `size` bytes each, compressed.
-void WriteCompressedPictures(const std::string& folder, const std::string& name, unsigned count, std::size_t size,
-                             std::uint32_t seed) {
+// `count` entries of `size` bytes each, made by `make` and compressed.
+void WriteCompressedEntries(const std::string& folder, const std::string& name, unsigned count, std::size_t size,
+                            std::uint32_t seed, Bytes (*make)(std::size_t, std::uint32_t)) {
   ArchiveFile archive(folder + "/" + name);
   std::mt19937 random(seed);
   for (unsigned i = 0; i < count; ++i) {
-    const Bytes data = fixture::ImageLikeData(size, random());
+    const Bytes data = make(size, random());
     const Bytes stream = fixture::FastLzssEncode(data);
     archive.Add(Name("P", i, "BMP"),
                 fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
                                                    static_cast<std::uint32_t>(data.size())));
   }
+  archive.Close();
+}
+
+// `count` stored entries of `size` random bytes each.
+void WriteStoredEntries(const std::string& folder, const std::string& name, unsigned count, std::size_t size,
+                        std::uint32_t seed) {
+  ArchiveFile archive(folder + "/" + name);
+  std::mt19937 random(seed);
+  for (unsigned i = 0; i < count; ++i) archive.Add(Name("S", i, "BIN"), fixture::RandomBytes(size, random()));
   archive.Close();
 }
 
@@ -162,12 +177,17 @@ int main(int argc, char** argv) {
   WriteStored(folder);
   // 160 sounds of 600 000 codes, 96 million codes in all.
   WriteSound(folder, "sound.dat", 160, 600000, "sound.ul", 13);
-  WriteCompressedPictures(folder, "compressed-large.dat", 4, 32 * kMiB, 14);
+  WriteCompressedEntries(folder, "compressed-large.dat", 4, 32 * kMiB, 14, fixture::ImageLikeData);
+  WriteCompressedEntries(folder, "compressed-text.dat", 4, 32 * kMiB, 20, fixture::ShiftJisText);
+  WriteCompressedEntries(folder, "compressed-random-32m.dat", 1, 32 * kMiB, 21, fixture::RandomBytes);
   WriteSound(folder, "sound-large.dat", 4, 16 * kMiB, "sound-large.ul", 15);
-  WriteCompressedPictures(folder, "compressed-1m.dat", 64, kMiB, 16);
-  WriteCompressedPictures(folder, "compressed-64m.dat", 1, 64 * kMiB, 17);
+  WriteCompressedEntries(folder, "compressed-1m.dat", 256, kMiB, 16, fixture::ImageLikeData);
+  WriteCompressedEntries(folder, "compressed-256m.dat", 1, 256 * kMiB, 17, fixture::ImageLikeData);
   // A WAV file holds two bytes per code and a 44-byte header.
-  WriteSound(folder, "sound-1m.dat", 64, (kMiB - 44) / 2, nullptr, 18);
-  WriteSound(folder, "sound-64m.dat", 1, (64 * kMiB - 44) / 2, nullptr, 19);
+  WriteSound(folder, "sound-1m.dat", 256, (kMiB - 44) / 2, nullptr, 18);
+  WriteSound(folder, "sound-256m.dat", 1, (256 * kMiB - 44) / 2, nullptr, 19);
+  WriteStoredEntries(folder, "stored-1m.dat", 256, kMiB, 22);
+  WriteStoredEntries(folder, "stored-256m.dat", 1, 256 * kMiB, 23);
+  WriteStoredEntries(folder, "tiny.dat", 65535, 16, 24);
   return 0;
 }

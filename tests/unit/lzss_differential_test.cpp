@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "archive/lzss_decoder.h"
@@ -13,7 +16,8 @@
 // made of references aimed where the copy paths change, and plain noise.
 // Each decodes into a buffer that is prefilled and longer than unpackedSize,
 // so untouched bytes and any write past the end are compared too; and the
-// same streams decoded a piece at a time, in pieces of every awkward size.
+// same streams decoded a piece at a time, in pieces of every awkward size,
+// the input read in pieces of every awkward size as well.
 
 namespace {
 
@@ -36,6 +40,34 @@ Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t 
   return out;
 }
 
+// The stream read through DecodeStreamInPieces, each read giving at most
+// what readSize(offset) says for the stream's offset it starts at; output
+// pieces of pieceSize bytes.
+Bytes DecodeRead(const Bytes& stream, std::size_t packedLength, std::size_t unpackedSize, std::size_t pieceSize,
+                 const std::function<std::size_t(std::size_t offset)>& readSize) {
+  Bytes input(archive::LzssDecoder::kInputBufferSize);
+  Bytes buffer(archive::LzssDecoder::kHistory + pieceSize);
+  Bytes out;
+  std::size_t offset = 0;
+  const archive::StreamResult result = archive::DecodeStreamInPieces(
+      packedLength,
+      [&](std::uint8_t* into, std::size_t size) {
+        EXPECT_LE(offset + size, packedLength);
+        const std::size_t n = std::min(size, readSize(offset));
+        std::memcpy(into, stream.data() + offset, n);
+        offset += n;
+        return n;
+      },
+      unpackedSize, {input.data(), buffer.data(), pieceSize},
+      [&](const std::uint8_t* piece, std::size_t size) {
+        out.insert(out.end(), piece, piece + size);
+        return true;
+      });
+  EXPECT_EQ(result.end, archive::StreamResult::End::kDone);
+  EXPECT_EQ(result.produced, out.size());
+  return out;
+}
+
 // Piece ends inside a flag group, inside a reference, right after the
 // never-written ring positions, and well past the history's 4096 bytes.
 constexpr std::size_t kPieceSizes[] = {1, 2, 7, 17, 150, 4095, 4096, 10007};
@@ -55,6 +87,24 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
     if (unpackedSize / kPieceSizes[k] > 2000) continue;
     ASSERT_EQ(DecodeInPieces(stream, packedLength, unpackedSize, kPieceSizes[k]), expected)
         << "pieces of " << kPieceSizes[k] << ", packedLength " << packedLength << ", unpackedSize " << unpackedSize;
+  }
+  // Reads of one byte, of sizes around the input margin, and of sizes that
+  // change at every read, each with output pieces of another size.
+  const std::size_t margin = archive::LzssDecoder::kInputMargin;
+  const std::pair<const char*, std::function<std::size_t(std::size_t)>> reads[] = {
+      {"1", [](std::size_t) { return 1; }},
+      {"margin - 1", [&](std::size_t) { return margin - 1; }},
+      {"margin + 1", [&](std::size_t) { return margin + 1; }},
+      {"varied", [](std::size_t offset) { return 1 + offset * 7919 % 20011; }},
+      {"whole buffers", [](std::size_t) { return SIZE_MAX; }},
+  };
+  for (std::size_t k = 0; k < pieces && k < std::size(reads); ++k) {
+    if (packedLength / std::min<std::size_t>(reads[k].second(0), 100) > 20000) continue;
+    const std::size_t pieceSize = kPieceSizes[(k + 3) % std::size(kPieceSizes)];
+    if (unpackedSize / pieceSize > 2000) continue;
+    ASSERT_EQ(DecodeRead(stream, packedLength, unpackedSize, pieceSize, reads[k].second), expected)
+        << "reads of " << reads[k].first << ", pieces of " << pieceSize << ", packedLength " << packedLength
+        << ", unpackedSize " << unpackedSize;
   }
 }
 
@@ -145,6 +195,89 @@ TEST(LzssDifferential, RandomBytes) {
     for (auto& b : stream) b = static_cast<std::uint8_t>(random());
     ExpectSameOutput(stream, stream.size(), random() % 40000, 1 + random() % 3);
   }
+}
+
+// A small stream split into two reads at every byte, and read with the
+// smallest input buffer the decoder takes.
+TEST(LzssDifferential, InputSplitAtEveryByte) {
+  std::mt19937 random(24);
+  const Bytes stream = AimedStream(40, random);
+  const std::size_t unpackedSize = 18 * 8 * 40;
+  Bytes expected(unpackedSize);
+  expected.resize(fixture::PlainLzssDecode(stream.data(), expected.data(), stream.size(), unpackedSize));
+  for (std::size_t split = 0; split <= stream.size(); ++split) {
+    const auto reads = [&](std::size_t offset) { return offset < split ? split - offset : SIZE_MAX; };
+    ASSERT_EQ(DecodeRead(stream, stream.size(), unpackedSize, 150, reads), expected) << "split at " << split;
+  }
+
+  Bytes input(archive::LzssDecoder::kMinInputBufferSize);
+  archive::LzssDecoder decoder(archive::LzssDecoder::InputBuffer{input.data(), input.size()});
+  Bytes out(unpackedSize + kSlack);
+  std::size_t offset = 0;
+  std::uint8_t* end = out.data();
+  while (!decoder.Ended()) {
+    if (decoder.NeedsInput()) {
+      const archive::LzssDecoder::Space space = decoder.InputSpace();
+      const std::size_t n = std::min(space.size, stream.size() - offset);
+      std::memcpy(space.data, stream.data() + offset, n);
+      offset += n;
+      decoder.InputArrived(n, offset == stream.size());
+    }
+    end = decoder.Decode(end, out.data() + unpackedSize, static_cast<std::uint64_t>(end - out.data()));
+  }
+  EXPECT_EQ(Bytes(out.data(), end), expected);
+}
+
+// A read that fails ends the decoding with what came before it; a sink that
+// says stop ends it at once; and once unpackedSize is out, nothing more is
+// read.
+TEST(LzssDifferential, StreamReadEnds) {
+  const Bytes data = fixture::ShiftJisText(400000, 5);
+  const Bytes stream = fixture::FastLzssEncode(data);
+  Bytes input(archive::LzssDecoder::kInputBufferSize);
+  Bytes buffer(archive::LzssDecoder::kHistory + 1000);
+  const archive::StreamBuffers buffers{input.data(), buffer.data(), 1000};
+  for (const std::size_t failAt : {std::size_t{0}, std::size_t{70}, stream.size() / 2, stream.size() - 1}) {
+    SCOPED_TRACE(failAt);
+    std::size_t offset = 0;
+    Bytes out;
+    const archive::StreamResult result = archive::DecodeStreamInPieces(
+        stream.size(),
+        [&](std::uint8_t* into, std::size_t size) -> std::size_t {
+          const std::size_t n = std::min(size, failAt - offset);
+          std::memcpy(into, stream.data() + offset, n);
+          offset += n;
+          return n;
+        },
+        data.size(), buffers,
+        [&](const std::uint8_t* piece, std::size_t size) {
+          out.insert(out.end(), piece, piece + size);
+          return true;
+        });
+    EXPECT_EQ(result.end, archive::StreamResult::End::kReadFailed);
+    EXPECT_EQ(result.produced, out.size());
+    EXPECT_LT(out.size(), data.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+  }
+
+  std::size_t read = 0, pieces = 0;
+  const auto reader = [&](std::uint8_t* into, std::size_t size) {
+    std::memcpy(into, stream.data() + read, size);
+    read += size;
+    return size;
+  };
+  const archive::StreamResult stopped = archive::DecodeStreamInPieces(
+      stream.size(), reader, data.size(), buffers, [&](const std::uint8_t*, std::size_t) { return ++pieces < 3; });
+  EXPECT_EQ(stopped.end, archive::StreamResult::End::kStopped);
+  EXPECT_EQ(stopped.produced, 3000u);
+  EXPECT_EQ(pieces, 3u);
+
+  read = 0;
+  const archive::StreamResult shortOutput = archive::DecodeStreamInPieces(
+      stream.size(), reader, 3000, buffers, [](const std::uint8_t*, std::size_t) { return true; });
+  EXPECT_EQ(shortOutput.end, archive::StreamResult::End::kDone);
+  EXPECT_EQ(shortOutput.produced, 3000u);
+  EXPECT_EQ(read, archive::LzssDecoder::kInputBufferSize);
 }
 
 }  // namespace
