@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vcl {
@@ -31,6 +32,14 @@ class OutputFile {
 
   // Appends the bytes; false when the system did not take them all.
   bool Write(const std::uint8_t* bytes, std::size_t size);
+
+  // Appends up to `size` bytes of `from` at `offset` without their passing
+  // through the program, where the system can (Linux: copy_file_range,
+  // which also shares the blocks where the file system can); returns how
+  // many, 0 when it could not copy any this way (not there, another file
+  // system, a failure), and the caller then reads and writes them itself,
+  // meeting any failure as the read or the write it is.
+  std::uint64_t CopyFrom(std::FILE* from, std::uint64_t offset, std::uint64_t size);
 
   // Appends `count` zero bytes, the last thing written to a file; false when
   // the system did not take them.

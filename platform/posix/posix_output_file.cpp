@@ -162,6 +162,18 @@ bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
   return handle_ >= 0 && WriteAll(static_cast<int>(handle_), bytes, size);
 }
 
+std::uint64_t OutputFile::CopyFrom(std::FILE* from, std::uint64_t offset, std::uint64_t size) {
+  // Once the system has said it has no such copy, or none between these
+  // file systems, it is not asked again.
+  static bool unavailable = false;
+  if (handle_ < 0 || unavailable || offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  loff_t in = static_cast<loff_t>(offset);
+  const ssize_t n =
+      ::copy_file_range(::fileno(from), &in, static_cast<int>(handle_), nullptr, static_cast<std::size_t>(size), 0);
+  if (n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP)) unavailable = true;
+  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
 bool OutputFile::AppendZeros(std::uint64_t count) {
   // The file is extended instead of written: the tail reads as zeros, and
   // where the file system has holes it takes no room on the disk and no

@@ -121,6 +121,10 @@ bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+// Windows copies a whole file in the system, never a part of one into
+// another: the caller reads and writes.
+std::uint64_t OutputFile::CopyFrom(std::FILE*, std::uint64_t, std::uint64_t) { return 0; }
+
 bool OutputFile::AppendZeros(std::uint64_t count) {
   // The file is extended instead of written: the tail reads as zeros. Where
   // the file system keeps sparse files, the file is marked sparse first, so

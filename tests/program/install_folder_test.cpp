@@ -34,6 +34,9 @@ struct RegistryCase {
   bool mapped;  // the dialog opens at drive_c/Games/Portemi
 };
 
+// What ctest lists beside the case's name.
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.what; }
+
 class InstallFolderValue : public testing::TestWithParam<RegistryCase> {};
 
 TEST_P(InstallFolderValue, DialogOpensWhereTheRegistrySays) {
