@@ -50,8 +50,9 @@ Outcome EntryOutput::Finish(std::uint64_t zeros) {
 }
 
 // How much of a stored entry one copy inside the system takes before the
-// host may run its events: a few milliseconds' worth.
-constexpr std::uint64_t kSystemCopyPiece = std::uint64_t{16} << 20;
+// host may run its events: 64 pieces, 16 MiB by default, a few
+// milliseconds' worth.
+constexpr std::uint64_t kPiecesPerSystemCopy = 64;
 
 Outcome WriteRawEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
   // A stored entry's bytes are its output: what the driver read first, then
@@ -67,7 +68,7 @@ Outcome WriteRawEntry(OutputFolder& folder, EntryReader& entry, const std::strin
     if (!output.Write(bytes, got)) return Outcome::WriteError;
     if (!first) folder.BetweenPieces();
     first = false;
-    entry.CopyRestInSystem(output.File(), kSystemCopyPiece, [&] { folder.BetweenPieces(); });
+    entry.CopyRestInSystem(output.File(), kPiecesPerSystemCopy * folder.PieceSize(), [&] { folder.BetweenPieces(); });
   }
   if (entry.Failed()) {
     output.Drop();
