@@ -17,6 +17,7 @@ import os
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -24,6 +25,7 @@ import time
 
 EXE = "portemina-conv"
 WAIT_LIMIT = 60.0  # seconds; only a guard against a hang, never a measure
+SKIP_STATUS = 77  # what ctest counts as a skipped test (tests/gui/CMakeLists.txt)
 
 # The form's layout at its design resolution, and the inside of its window.
 DESIGN_CLIENT_WIDTH = 455
@@ -51,6 +53,11 @@ USER_REG = r"""WINE REGISTRY Version 2
 #time=1d9a0e5c0f0c8a0
 "InstallFolder"="C:\\Games\\\x30dd\x30eb\x30c6\x30df\x30ca"
 """
+
+
+class Skipped(Exception):
+    """The machine lacks what the case needs; the case says so and is
+    counted as skipped."""
 
 
 class Failure(Exception):
@@ -928,12 +935,115 @@ def no_japanese_font(args, work, display):
            "without any font: status %d, standard error: %r" % (bare.returncode, lines))
 
 
+def run_archive(path, mebibytes):
+    """An archive of a small entry, a "B1" entry of about `mebibytes` MiB
+    of one byte over and over (a literal, then references one byte back of
+    18 bytes each), and a small entry after it. Returns the long entry's
+    size as it comes out."""
+    stream = bytearray(b"\x01x")
+    produced = 1
+
+    def reference():
+        nonlocal produced
+        position = (4077 + produced) & 4095
+        produced += 18
+        return bytes([position & 0xFF, ((position >> 8) << 4) | 15])
+
+    for _ in range(7):
+        stream += reference()
+    # 256 groups of eight references make 36,864 bytes, a whole number of
+    # rings, so the same bytes repeat.
+    start = produced
+    groups = bytearray()
+    for _ in range(256):
+        groups.append(0)
+        for _ in range(8):
+            groups += reference()
+    repeats = ((mebibytes << 20) - start) // (produced - start)
+    stream += groups * repeats
+    unpacked = start + (produced - start) * repeats
+    entries = [(b"FIRST.TXT", b"first\n"),
+               (b"LONG.BIN", b"B1" + struct.pack("<II", len(stream), unpacked) + bytes(stream)),
+               (b"NEXT.TXT", b"next\n")]
+    data = b"".join(entry for _, entry in entries)
+    index = b"".join(name.ljust(12, b"\0") + struct.pack("<I", len(entry)) for name, entry in entries)
+    with open(path, "wb") as archive:
+        archive.write(b"HVS0" + bytes(4) + struct.pack("<HI", len(entries), 16 + len(data)) + bytes(2) + data + index)
+    return unpacked
+
+
+class SlowedDown:
+    """Gives a process a twentieth of one processor (a control group of the
+    kernel's CPU controller), so that an entry of a few hundred MiB takes
+    seconds, however fast the machine."""
+
+    ROOT = "/sys/fs/cgroup/cpu"
+
+    def __init__(self, pid):
+        self.group = os.path.join(self.ROOT, "portemina-test-%d" % os.getpid())
+        try:
+            os.mkdir(self.group)
+            with open(os.path.join(self.group, "cpu.cfs_period_us"), "w") as period:
+                period.write("100000")
+            with open(os.path.join(self.group, "cpu.cfs_quota_us"), "w") as quota:
+                quota.write("5000")
+            with open(os.path.join(self.group, "cgroup.procs"), "w") as procs:
+                procs.write(str(pid))
+        except OSError as error:
+            self.close()
+            raise Skipped("no CPU controller to slow the tool down with (%s)" % error)
+
+    def close(self):
+        if os.path.isdir(self.group):
+            with open(os.path.join(self.group, "cgroup.procs")) as procs:
+                for pid in procs.read().split():
+                    with open(os.path.join(self.ROOT, "cgroup.procs"), "w") as root:
+                        root.write(pid)
+            os.rmdir(self.group)
+
+
+def long_entry(args, work, display):
+    """The window stays alive while a long entry is written: it answers a
+    drag over it within a second, and a click on 中止 during the entry stops
+    the conversion before the next entry, the long one finished whole."""
+    unpacked = run_archive(os.path.join(work, "long.dat"), 192)
+    session = Session(args, work, display)
+    slowed = None
+    try:
+        session.pick(session.open_chooser(), "long.dat")
+        # Slowed down as soon as the conversion has begun, before it is far.
+        session.process.send_signal(signal.SIGSTOP)
+        try:
+            slowed = SlowedDown(session.process.pid)
+        finally:
+            session.process.send_signal(signal.SIGCONT)
+        wait_for("the first entry", lambda: "FIRST.TXT" in session.outputs())
+        probe = session.x(os.path.join(args.bin_dir, "portemina_xdnd_drop"), "--answers-within", "1000",
+                          session.main, check=False)
+        expect(probe.returncode == 0, "the window did not answer during the long entry: " + probe.stderr.strip())
+        expect("LONG.BIN" not in session.outputs(), "the long entry was over before the window was asked")
+        session.screenshot("during-long-entry", session.main)
+        session.click(STOP_BUTTON)
+        box = session.end_message()
+        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
+               "a stop during the long entry, trace: %r" % session.trace()[-3:])
+        session.key(box, "Return")
+        session.gone("the stop message", box)
+        expect(session.outputs() == ["FIRST.TXT", "LONG.BIN"], "written: %r" % session.outputs())
+        expect(os.path.getsize(os.path.join(session.bin, "LONG.BIN")) == unpacked, "the long entry is not whole")
+        expect(session.close() == 0, "the exit status is not 0")
+    finally:
+        if slowed is not None:
+            slowed.close()
+        session.end()
+
+
 CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
           no_japanese_font, busy_cursor, long_path_message_box, keyboard_stops_every_time,
-          gtk_dialog)}
+          gtk_dialog, long_entry)}
 
 
 def main():
@@ -959,6 +1069,10 @@ def main():
     except Failure as failure:
         print("FAILED: %s: %s (files kept in %s)" % (args.case, failure, work))
         return 1
+    except Skipped as skipped:
+        print("skipped: %s: %s" % (args.case, skipped))
+        shutil.rmtree(work)
+        return SKIP_STATUS
     finally:
         if display is not None:
             display.close()

@@ -6,21 +6,28 @@
 // Usage: portemina_xdnd_drop WINDOW_ID FILE...
 // Exit status 0 once the target has said it is finished, 1 when it refused
 // the drop or did not answer.
+//
+// Usage: portemina_xdnd_drop --answers-within MILLISECONDS WINDOW_ID
+// Drags over the window and leaves it without a drop: exit status 0 when
+// the window answered the drag's position in time, so its program is
+// running its events; 1 when it did not.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/select.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr long kVersion = 5;
-constexpr int kPatienceSeconds = 30;
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kPatience{30};
 
 Display* display = nullptr;
 
@@ -56,14 +63,15 @@ void Send(Window target, Atom type, long l0, long l1, long l2, long l3, long l4)
 }
 
 // The next event, or false after the patience has run out.
-bool NextEvent(XEvent& event, std::time_t deadline) {
+bool NextEvent(XEvent& event, Clock::time_point deadline) {
   while (XPending(display) == 0) {
-    const std::time_t now = std::time(nullptr);
+    const Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
     fd_set read;
     FD_ZERO(&read);
     FD_SET(ConnectionNumber(display), &read);
-    timeval wait{deadline - now, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    timeval wait{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
     select(ConnectionNumber(display) + 1, &read, nullptr, nullptr, &wait);
   }
   XNextEvent(display, &event);
@@ -89,18 +97,24 @@ void Answer(const XSelectionRequestEvent& request, const std::string& uris) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s WINDOW_ID FILE...\n", argv[0]);
+  const bool probe = argc == 4 && std::strcmp(argv[1], "--answers-within") == 0;
+  if (argc < 3 || (std::strcmp(argv[1], "--answers-within") == 0 && !probe)) {
+    std::fprintf(stderr, "usage: %s WINDOW_ID FILE...\n       %s --answers-within MILLISECONDS WINDOW_ID\n", argv[0],
+                 argv[0]);
     return 2;
   }
+  const std::chrono::milliseconds patience =
+      probe ? std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10)) : kPatience;
+  const char* const program = argv[0];
+  if (probe) argv += 2;
   display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "%s: cannot open the X display\n", argv[0]);
+    std::fprintf(stderr, "%s: cannot open the X display\n", program);
     return 1;
   }
   const Window target = std::strtoul(argv[1], nullptr, 0);
   std::string uris;
-  for (int i = 2; i < argc; ++i) uris += FileUri(argv[i]) + "\r\n";
+  for (int i = 2; !probe && i < argc; ++i) uris += FileUri(argv[i]) + "\r\n";
 
   const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   const Atom selection = AtomOf("XdndSelection");
@@ -120,16 +134,23 @@ int main(int argc, char** argv) {
   Send(target, AtomOf("XdndPosition"), static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
        static_cast<long>(AtomOf("XdndActionCopy")));
 
-  const std::time_t deadline = std::time(nullptr) + kPatienceSeconds;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + patience;
   bool dropped = false;
   XEvent event;
   while (NextEvent(event, deadline)) {
     if (event.type == SelectionRequest) {
       Answer(event.xselectionrequest, uris);
+    } else if (event.type == ClientMessage && event.xclient.message_type == AtomOf("XdndStatus") && probe) {
+      Send(target, AtomOf("XdndLeave"), static_cast<long>(source), 0, 0, 0, 0);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      std::printf("answered in %lld ms\n", static_cast<long long>(took));
+      XCloseDisplay(display);
+      return 0;
     } else if (event.type == ClientMessage && event.xclient.message_type == AtomOf("XdndStatus") && !dropped) {
       if ((event.xclient.data.l[1] & 1) == 0) {
         Send(target, AtomOf("XdndLeave"), static_cast<long>(source), 0, 0, 0, 0);
-        std::fprintf(stderr, "%s: the window does not take the drop\n", argv[0]);
+        std::fprintf(stderr, "%s: the window does not take the drop\n", program);
         return 1;
       }
       Send(target, AtomOf("XdndDrop"), static_cast<long>(source), 0, CurrentTime, 0, 0);
@@ -139,6 +160,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::fprintf(stderr, "%s: no answer from the window\n", argv[0]);
+  if (probe) Send(target, AtomOf("XdndLeave"), static_cast<long>(source), 0, 0, 0, 0);
+  XFlush(display);
+  std::fprintf(stderr, "%s: no answer from the window\n", program);
   return 1;
 }
