@@ -1018,6 +1018,8 @@ def long_entry(args, work, display):
         finally:
             session.process.send_signal(signal.SIGCONT)
         wait_for("the first entry", lambda: "FIRST.TXT" in session.outputs())
+        # Well inside the long entry, past the events run before it.
+        time.sleep(0.3)
         probe = session.x(os.path.join(args.bin_dir, "portemina_xdnd_drop"), "--answers-within", "1000",
                           session.main, check=False)
         expect(probe.returncode == 0, "the window did not answer during the long entry: " + probe.stderr.strip())

@@ -95,7 +95,11 @@ HWND OwnedDialog(HWND owner, bool wantEdit) {
 }  // namespace
 
 TempFolder::TempFolder(const std::string& name) {
-  path_ = fs::temp_directory_path() / Widen("portemina-" + std::to_string(GetCurrentProcessId()) + "-" + name);
+  // A name of its own for each folder: one that a test could not remove (a
+  // path beyond MAX_PATH inside it) stays out of every later test's way.
+  static int made = 0;
+  path_ = fs::temp_directory_path() /
+          Widen("portemina-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made) + "-" + name);
   fs::remove_all(path_);
   fs::create_directories(path_);
 }

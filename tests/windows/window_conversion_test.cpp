@@ -364,6 +364,69 @@ TEST(WindowConversion, AnEntryOfTwoGibibytesIsWrittenWhole) {
   EXPECT_EQ(last, tail);
 }
 
+// A "B1" entry of about `mebibytes` MiB of one byte over and over: a
+// literal, then references one byte back of 18 bytes each; 256 groups of
+// eight make a whole number of rings, so the same bytes repeat.
+Bytes RunEntry(std::uint64_t mebibytes, std::uint32_t& unpacked) {
+  std::uint64_t produced = 1;
+  const auto reference = [&](Bytes& out) {
+    const std::size_t position = (4077 + produced) & 4095;
+    produced += 18;
+    out.push_back(static_cast<std::uint8_t>(position & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(((position >> 8) << 4) | 15));
+  };
+  Bytes stream = {0x01, 'x'};
+  for (int i = 0; i < 7; ++i) reference(stream);
+  const std::uint64_t start = produced;
+  Bytes groups;
+  for (int g = 0; g < 256; ++g) {
+    groups.push_back(0);
+    for (int i = 0; i < 8; ++i) reference(groups);
+  }
+  const std::uint64_t repeats = ((mebibytes << 20) - start) / (produced - start);
+  for (std::uint64_t r = 0; r < repeats; ++r) stream.insert(stream.end(), groups.begin(), groups.end());
+  unpacked = static_cast<std::uint32_t>(start + (produced - start) * repeats);
+  return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), unpacked);
+}
+
+// While a long entry is written the window answers, and 中止 pressed then
+// stops the conversion before the next entry, the long one finished whole.
+TEST(WindowConversion, TheWindowAnswersDuringALongEntry) {
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  std::uint32_t unpacked = 0;
+  const Bytes longEntry = RunEntry(512, unpacked);
+  Write(archiveFolder.Path() / L"long.dat", ArchiveBuilder()
+                                                .Add("FIRST.TXT", ToBytes("first"))
+                                                .Add("LONG.BIN", longEntry)
+                                                .Add("NEXT.TXT", ToBytes("next"))
+                                                .Build());
+  ToolWindow tool(toolFolder.Path());
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"long.dat").wstring());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(toolFolder.Path() / L"FIRST.TXT") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Well inside the long entry, past the events run before it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A window whose thread runs no messages for a quarter of a second is one
+  // a person sees stuck.
+  DWORD_PTR result = 0;
+  EXPECT_NE(SendMessageTimeoutW(tool.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 250, &result), 0)
+      << "the window did not answer while the long entry was written";
+  EXPECT_FALSE(fs::exists(toolFolder.Path() / L"LONG.BIN")) << "the long entry was over before the window was asked";
+  ToolWindow::Click(tool.StopButton());
+
+  HWND box = tool.WaitForMessageBox();
+  EXPECT_EQ(ToolWindow::MessageText(box), kStopped);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(OutputFiles(toolFolder.Path()), (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
+  std::error_code error;
+  EXPECT_EQ(fs::file_size(toolFolder.Path() / L"LONG.BIN", error), unpacked);
+  EXPECT_EQ(tool.Close(), 0);
+}
+
 }  // namespace
 
 namespace {
