@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <chrono>
 #include <memory>
 
 #include "app/conversion_messages.h"
@@ -107,8 +108,19 @@ class TForm1::ConversionHost final : public archive::ConversionHost {
 
   // A click on 中止 is delivered here, and sets StopRequested.
   bool StopBeforeEntry() override {
+    lastEvents_ = Clock::now();
     Application->ProcessMessages();
     return form_.StopRequested;
+  }
+
+  // During a long entry the window repaints and takes a click or a close,
+  // which the next entry sees; every 20 ms, as a round of events costs
+  // more than writing a piece does, and a person sees no pause shorter.
+  void BetweenPieces() override {
+    const Clock::time_point now = Clock::now();
+    if (now - lastEvents_ < kEventsInterval) return;
+    lastEvents_ = now;
+    Application->ProcessMessages();
   }
   void SetProgressMaximum(std::uint16_t entries) override { form_.ProgressBar->Max = entries; }
   void StepProgress() override { form_.ProgressBar->Position = form_.ProgressBar->Position + 1; }
@@ -122,7 +134,11 @@ class TForm1::ConversionHost final : public archive::ConversionHost {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kEventsInterval{20};
+
   TForm1& form_;
+  Clock::time_point lastEvents_;
 };
 
 void TForm1::ConvertArchive(const std::string& path) {

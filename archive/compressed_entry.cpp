@@ -6,28 +6,40 @@
 
 namespace archive {
 
-Outcome WriteCompressedEntry(OutputFolder& folder, const std::uint8_t* entry, const IndexEntry& record,
-                             const std::string& name) {
-  if (record.size < CompressedHeader::kSize) return WriteRawEntry(folder, entry, record, name);
+Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
+  const std::uint64_t size = entry.Left();
+  // The entry's head holds the whole header of any entry that has one.
+  if (size < CompressedHeader::kSize) return WriteRawEntry(folder, entry, name);
 
   // The stream never reaches beyond the entry's own bytes.
-  const CompressedHeader header = CompressedHeader::Read(entry);
-  const std::uint32_t packedLength =
-      std::min<std::uint32_t>(header.packedLength, record.size - CompressedHeader::kSize);
+  const CompressedHeader header = CompressedHeader::Read(entry.Head());
+  const std::uint64_t packedLength = std::min<std::uint64_t>(header.packedLength, size - CompressedHeader::kSize);
 
-  // The stream is expanded a piece at a time and each piece written as it
-  // is made; what unpackedSize asks beyond the stream's end is zeros.
-  std::uint8_t* const buffer = folder.Buffer();
-  if (buffer == nullptr) return Outcome::OutOfMemory;
-  EntryOutput output(folder, name);
-  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
-  LzssDecoder decoder(entry + CompressedHeader::kSize, packedLength);
+  // The stream is read and expanded a piece at a time and each piece written
+  // as it is made; what unpackedSize asks beyond the stream's end is zeros.
+  std::uint8_t* const output = folder.Buffer();
+  std::uint8_t* const input = folder.StreamBuffer();
+  if (output == nullptr || input == nullptr) return Outcome::OutOfMemory;
+  EntryOutput file(folder, name);
+  if (const Outcome created = file.Create(); created != Outcome::Written) return created;
+  std::size_t skipped = 0;
+  entry.Next(CompressedHeader::kSize, skipped);
   bool written = true;
-  const std::uint64_t produced = decoder.DecodeInPieces(
-      header.unpackedSize, buffer, folder.PieceSize(),
-      [&](const std::uint8_t* piece, std::size_t size) { return written = output.Write(piece, size); });
+  bool first = true;
+  const StreamResult result = DecodeStreamInPieces(
+      packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
+      {input, output, folder.PieceSize()},
+      [&](const std::uint8_t* piece, std::size_t n) {
+        if (!first) folder.BetweenPieces();
+        first = false;
+        return written = file.Write(piece, n);
+      });
   if (!written) return Outcome::WriteError;
-  return output.Finish(header.unpackedSize - produced);
+  if (result.end == StreamResult::End::kReadFailed) {
+    file.Drop();
+    return Outcome::ReadError;
+  }
+  return file.Finish(header.unpackedSize - result.produced);
 }
 
 }  // namespace archive

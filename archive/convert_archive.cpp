@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,21 +8,30 @@
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
 #include "archive/entry_output.h"
+#include "archive/entry_reader.h"
 #include "archive/entry_writers.h"
+#include "archive/lzss_format.h"
+#include "archive/sound_format.h"
 #include "platform/file_stream.h"
-#include "platform/memory.h"
 
 namespace archive {
 
 namespace {
 
+// The driver reads the entries a buffer at a time: at least enough for any
+// entry's header, so a writer finds it whole at the entry's start, and at
+// most what stays in the processor's cache, however large the pieces
+// written.
+constexpr std::size_t kMaxReadSize = 128 * 1024;
+static_assert(EntryReader::kMinHead >= SoundHeader::kSize && EntryReader::kMinHead >= CompressedHeader::kSize);
+
 // The writer the entry's tag selects; an entry shorter than its tag is a
 // stored entry.
-Outcome WriteEntry(OutputFolder& folder, const std::uint8_t* entry, const IndexEntry& record, const std::string& name) {
-  const std::uint16_t tag = record.size >= kTagSize ? LoadLE16(entry) : 0;
-  if (tag == kCompressedTag) return WriteCompressedEntry(folder, entry, record, name);
-  if (tag == kSoundTag) return WriteSoundEntry(folder, entry, record, name);
-  return WriteRawEntry(folder, entry, record, name);
+Outcome WriteEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
+  const std::uint16_t tag = entry.HeadSize() >= kTagSize ? LoadLE16(entry.Head()) : 0;
+  if (tag == kCompressedTag) return WriteCompressedEntry(folder, entry, name);
+  if (tag == kSoundTag) return WriteSoundEntry(folder, entry, name);
+  return WriteRawEntry(folder, entry, name);
 }
 
 }  // namespace
@@ -56,14 +66,21 @@ void ConvertArchive(const std::string& path, const std::string& folderPrefix, Co
   std::unique_ptr<std::uint8_t[]> index(new (std::nothrow) std::uint8_t[indexBytes]);
   if (!index) return host.Report(Outcome::OutOfMemory, path);
   if (!vcl::SeekStream(archive.get(), header.indexOffset) ||
-      std::fread(index.get(), 1, indexBytes, archive.get()) != indexBytes ||
-      !vcl::SeekStream(archive.get(), kDataAreaOffset)) {
+      std::fread(index.get(), 1, indexBytes, archive.get()) != indexBytes) {
     return host.Report(Outcome::ReadError, path);
   }
 
   host.SetProgressMaximum(header.entryCount);
 
-  OutputFolder folder(folderPrefix, options.pieceSize);
+  OutputFolder folder(folderPrefix, options.pieceSize, host);
+  const std::size_t readSize = std::clamp(options.pieceSize, EntryReader::kMinHead, kMaxReadSize);
+  std::unique_ptr<std::uint8_t[]> readBuffer(new (std::nothrow) std::uint8_t[readSize]);
+  if (!readBuffer) return host.Report(Outcome::OutOfMemory, path);
+  // Read, not mapped: mapping the archive saved a quarter of the I/O
+  // floor's time on large entries, but a file that shrinks while it is read
+  // would then end the process with SIGBUS instead of the read error.
+  EntryReader entry(archive.get(), *fileLength, readBuffer.get(), readSize);
+
   std::uint64_t position = kDataAreaOffset;
   for (std::size_t i = 0; i < header.entryCount; ++i) {
     if (host.StopBeforeEntry()) return;
@@ -72,22 +89,13 @@ void ConvertArchive(const std::string& path, const std::string& folderPrefix, Co
     // Decoded once: the name in messages and the output file's name.
     const std::optional<std::string> name = EntryName(record);
     if (!name) return host.Report(Outcome::NameConversionError, path);
+    // Known to be held in full before anything of it is written.
     if (record.size > *fileLength - position) return host.Report(Outcome::ReadError, path);
-    std::unique_ptr<std::uint8_t[]> entry(new (std::nothrow) std::uint8_t[record.size]);
-    if (!entry) return host.Report(Outcome::OutOfMemory, *name);
-    // Read, not mapped: mapping the archive saved a quarter of the I/O
-    // floor's time on large entries, but a file that shrinks while it is
-    // read would then end the process with SIGBUS instead of the read
-    // error below.
-    vcl::AdviseLargeBlock(entry.get(), record.size);
-    if (std::fread(entry.get(), 1, record.size, archive.get()) != record.size) {
-      return host.Report(Outcome::ReadError, path);
-    }
+    if (!entry.Begin(position, record.size)) return host.Report(Outcome::ReadError, path);
+    const Outcome outcome = WriteEntry(folder, entry, *name);
     position += record.size;
 
-    const Outcome outcome = WriteEntry(folder, entry.get(), record, *name);
-    entry.reset();
-    host.Report(outcome, *name);
+    host.Report(outcome, outcome == Outcome::ReadError ? path : *name);
     if (outcome != Outcome::Written) return;
     host.StepProgress();
   }

@@ -1,9 +1,12 @@
 #include "archive/entry_output.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
+#include "archive/entry_reader.h"
 #include "archive/entry_writers.h"
+#include "archive/lzss_decoder.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -16,12 +19,17 @@ std::optional<std::string> EntryName(const IndexEntry& record) {
   return vcl::DecodeShiftJis(record.name, length);
 }
 
-OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize)
-    : prefix_(std::move(prefix)), pieceSize_(pieceSize) {}
+OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host)
+    : prefix_(std::move(prefix)), pieceSize_(pieceSize), host_(host) {}
 
 std::uint8_t* OutputFolder::Buffer() {
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
   return buffer_.get();
+}
+
+std::uint8_t* OutputFolder::StreamBuffer() {
+  if (!streamBuffer_) streamBuffer_.reset(new (std::nothrow) std::uint8_t[LzssDecoder::kInputBufferSize]);
+  return streamBuffer_.get();
 }
 
 Outcome EntryOutput::Create() {
@@ -41,12 +49,31 @@ Outcome EntryOutput::Finish(std::uint64_t zeros) {
   return Outcome::WriteError;
 }
 
-Outcome WriteRawEntry(OutputFolder& folder, const std::uint8_t* entry, const IndexEntry& record,
-                      const std::string& name) {
-  // A stored entry's bytes are its output, already whole in memory.
+// How much of a stored entry one copy inside the system takes before the
+// host may run its events: 64 pieces, 16 MiB by default, a few
+// milliseconds' worth.
+constexpr std::uint64_t kPiecesPerSystemCopy = 64;
+
+Outcome WriteRawEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
+  // A stored entry's bytes are its output: what the driver read first, then
+  // the rest copied inside the system where it can, else read and written a
+  // buffer at a time.
   EntryOutput output(folder, name);
   if (const Outcome created = output.Create(); created != Outcome::Written) return created;
-  if (!output.Write(entry, record.size)) return Outcome::WriteError;
+  bool first = true;
+  for (;;) {
+    std::size_t got = 0;
+    const std::uint8_t* const bytes = entry.Next(SIZE_MAX, got);
+    if (got == 0) break;
+    if (!output.Write(bytes, got)) return Outcome::WriteError;
+    if (!first) folder.BetweenPieces();
+    first = false;
+    entry.CopyRestInSystem(output.File(), kPiecesPerSystemCopy * folder.PieceSize(), [&] { folder.BetweenPieces(); });
+  }
+  if (entry.Failed()) {
+    output.Drop();
+    return Outcome::ReadError;
+  }
   return output.Finish(0);
 }
 

@@ -20,9 +20,11 @@ namespace archive {
 // from code page 932 to UTF-8; nullopt when the system's converter fails.
 std::optional<std::string> EntryName(const IndexEntry& record);
 
+// The output folder of one conversion, with the buffers its writers share
+// and the host they let run between the pieces of an entry.
 class OutputFolder {
  public:
-  OutputFolder(std::string prefix, std::size_t pieceSize);
+  OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host);
 
   const std::string& Prefix() const { return prefix_; }
   std::size_t PieceSize() const { return pieceSize_; }
@@ -33,11 +35,19 @@ class OutputFolder {
   // The decoder keeps the output's last ring-full before each piece.
   static constexpr std::size_t kBufferHistory = lzss::kRingSize;
   std::uint8_t* Buffer();
+  // The decoder's buffer of a "B1" entry's stream, as large as it asks;
+  // also obtained at first use and kept.
+  std::uint8_t* StreamBuffer();
+
+  // After each piece of an entry that takes more than one.
+  void BetweenPieces() { host_.BetweenPieces(); }
 
  private:
   std::string prefix_;
   std::size_t pieceSize_;
+  ConversionHost& host_;
   std::unique_ptr<std::uint8_t[]> buffer_;
+  std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
 
 // One output file, from its creation to its completion. A name that would
@@ -52,6 +62,10 @@ class EntryOutput {
   Outcome Create();
   // False, the file removed, when the system did not take the bytes.
   bool Write(const std::uint8_t* bytes, std::size_t size);
+  // The system's file, for a copy inside the system.
+  vcl::OutputFile& File() { return file_; }
+  // Drops the file: what is at the name stays as it was.
+  void Drop() { file_.Remove(); }
   // The zero tail, then the file kept: Written, or WriteError with the file
   // removed.
   Outcome Finish(std::uint64_t zeros);

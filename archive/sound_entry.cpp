@@ -6,22 +6,24 @@
 
 namespace archive {
 
-Outcome WriteSoundEntry(OutputFolder& folder, const std::uint8_t* entry, const IndexEntry& record,
-                        const std::string& name) {
-  if (record.size < SoundHeader::kSize) return WriteRawEntry(folder, entry, record, name);
-  const SoundHeader sound = SoundHeader::Read(entry);
+Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
+  const std::uint64_t size = entry.Left();
+  // The entry's head holds the whole header of any entry that has one.
+  if (size < SoundHeader::kSize) return WriteRawEntry(folder, entry, name);
+  const SoundHeader sound = SoundHeader::Read(entry.Head());
   // A WAV file's sizes are 32-bit; a sound too long for them stays as stored.
   WaveHeader wave;
-  if (!WaveHeader::ForSound(sound, wave)) return WriteRawEntry(folder, entry, record, name);
+  if (!WaveHeader::ForSound(sound, wave)) return WriteRawEntry(folder, entry, name);
 
   // Codes expanded: what totalLength names, no more than the entry holds
   // and no more than the data chunk has room for.
   std::uint64_t count = sound.totalLength >= SoundHeader::kSize ? sound.totalLength - SoundHeader::kSize : 0;
-  count = std::min<std::uint64_t>({count, record.size - SoundHeader::kSize, sound.dataLength});
+  count = std::min<std::uint64_t>({count, size - SoundHeader::kSize, sound.dataLength});
 
   // The header and the samples are made a piece at a time in the output
   // buffer, the header at the start of the first, and each piece written as
-  // it is made; samples the codes do not fill are zeros.
+  // it is made, the codes read as the pieces need them; samples the codes
+  // do not fill are zeros.
   std::uint8_t* const buffer = folder.Buffer();
   if (buffer == nullptr) return Outcome::OutOfMemory;
   // A piece holds PieceSize() bytes, the first at least the header and one
@@ -29,17 +31,27 @@ Outcome WriteSoundEntry(OutputFolder& folder, const std::uint8_t* entry, const I
   const std::size_t capacity = std::max(folder.PieceSize(), WaveHeader::kSize + 2);
   EntryOutput output(folder, name);
   if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  std::size_t skipped = 0;
+  entry.Next(SoundHeader::kSize, skipped);
   wave.Write(buffer);
   std::size_t filled = WaveHeader::kSize;
-  const std::uint8_t* codes = entry + SoundHeader::kSize;
   std::uint64_t left = count;
   do {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, (capacity - filled) / 2));
-    ExpandSamples(codes, buffer + filled, n, capacity - filled);
+    for (std::size_t done = 0; done < n;) {
+      std::size_t got = 0;
+      const std::uint8_t* const codes = entry.Next(n - done, got);
+      if (got == 0) {
+        output.Drop();
+        return Outcome::ReadError;
+      }
+      ExpandSamples(codes, buffer + filled + 2 * done, got, 2 * got);
+      done += got;
+    }
     if (!output.Write(buffer, filled + 2 * n)) return Outcome::WriteError;
-    codes += n;
     left -= n;
     filled = 0;
+    if (left > 0) folder.BetweenPieces();
   } while (left > 0);
   return output.Finish(2 * (std::uint64_t{sound.dataLength} - count));
 }

@@ -1,9 +1,9 @@
 // The I/O floor of a conversion, for `make bench` to measure the tool
 // against: it reads the archive as the tool does (the header, the index, then
-// each entry in one read into a block of its own, with the same advice to
-// the system) and writes, under each
-// entry's name, a file of the size the tool's output has, from one reused
-// buffer in pieces of the tool's size, with no work in between. What the
+// each entry in order, a buffer of the tool's read size at a time) and
+// writes, under each entry's name, a file of the size the tool's output
+// has, from one reused buffer in pieces of the tool's size, with no work in
+// between. What the
 // tool takes beyond this is its own work; what this takes is the kernel's.
 // Usage: portemina_io_floor ARCHIVE FOLDER
 
@@ -21,9 +21,11 @@
 #include "archive/conversion.h"
 #include "archive/lzss_format.h"
 #include "archive/sound_format.h"
-#include "platform/memory.h"
 
 namespace {
+
+// The tool's read size: a buffer that stays in the processor's cache.
+constexpr std::size_t kReadSize = 128 * 1024;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "portemina_io_floor: %s\n", what.c_str());
@@ -73,15 +75,21 @@ int main(int argc, char** argv) {
 
   const std::size_t pieceSize = archive::kDefaultPieceSize;
   const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[pieceSize]());
+  const std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[kReadSize]);
   for (std::size_t i = 0; i < count; ++i) {
     const archive::IndexEntry record = archive::IndexEntry::Read(&index[archive::IndexEntry::kSize * i]);
     const std::string name(reinterpret_cast<const char*>(record.name),
                            strnlen(reinterpret_cast<const char*>(record.name), archive::IndexEntry::kNameSize));
     const std::uint32_t size = record.size;
-    const std::unique_ptr<std::uint8_t[]> entry(new std::uint8_t[size]);
-    vcl::AdviseLargeBlock(entry.get(), size);
-    ReadAll(archive, entry.get(), size, name);
-    std::uint64_t left = OutputSize(entry.get(), size);
+    // The first read holds any entry's header, as the tool's does.
+    const std::size_t first = size < kReadSize ? size : kReadSize;
+    ReadAll(archive, input.get(), first, name);
+    std::uint64_t left = OutputSize(input.get(), size);
+    for (std::uint64_t unread = size - first; unread > 0;) {
+      const std::size_t n = unread < kReadSize ? static_cast<std::size_t>(unread) : kReadSize;
+      ReadAll(archive, input.get(), n, name);
+      unread -= n;
+    }
 
     const int out = open((folder + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) Fail("cannot create " + name);

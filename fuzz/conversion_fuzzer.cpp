@@ -191,15 +191,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected[*name] = ExpectedOutput(data + position, record.size);
     position += record.size;
   }
-  // Unless the process ended, which removes the file it was writing, every
-  // file is exactly as expected.
-  if (!outcome.exitStatus) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : expected) {
-      names.push_back(name);
-      FUZZ_CHECK(box.ReadOutput(name) == bytes);
-    }
-    FUZZ_CHECK(outcome.files == names);
+  // Every file is exactly as expected, also when the process ended: an
+  // entry's name holds what was there before (the planted file, an earlier
+  // entry's output) or the complete new output, never a part of it, and no
+  // temporary file of the tool's is left beside them.
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : expected) {
+    names.push_back(name);
+    FUZZ_CHECK(box.ReadOutput(name) == bytes);
   }
+  FUZZ_CHECK(outcome.files == names);
   return 0;
 }

@@ -1,5 +1,5 @@
-// WriteSoundEntry on any entry bytes, as the driver hands over an entry
-// tagged "PW". The file that comes out is checked byte for byte against a WAV
+// WriteSoundEntry on any entry bytes: an archive of one entry tagged "PW",
+// converted by the converter alone. The file that comes out is checked byte for byte against a WAV
 // file built here from the header's fields, or against the entry itself when
 // it must stay as stored; an output the disk cannot take must leave no file.
 
@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
-#include "archive/entry_writers.h"
 #include "archive/sound_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/target_sandbox.h"
@@ -37,19 +37,28 @@ Bytes ExpectedWave(const std::uint8_t* entry, std::size_t size) {
 
 }  // namespace
 
+// The converter's caller, keeping the outcome of the one entry.
+class OneEntryHost final : public archive::ConversionHost {
+ public:
+  bool StopBeforeEntry() override { return false; }
+  void SetProgressMaximum(std::uint16_t) override {}
+  void StepProgress() override {}
+  void Report(archive::Outcome outcome, const std::string&) override { outcomes.push_back(outcome); }
+  std::vector<archive::Outcome> outcomes;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  archive::IndexEntry record{};
-  std::memcpy(record.name, kName, sizeof kName - 1);
-  record.size = static_cast<std::uint32_t>(size);
+  if (size < archive::kTagSize || data[0] != 'P' || data[1] != 'W') return 0;
   const Bytes entry(data, data + size);
 
   sandbox::ConversionSandbox& box = sandbox::TargetSandbox();
-  archive::Outcome written = archive::Outcome::Written;
-  const sandbox::Outcome outcome = box.Run([&](TForm1&) {
-    archive::OutputFolder folder(box.OutputPrefix(), archive::kDefaultPieceSize);
-    written = archive::WriteSoundEntry(folder, entry.data(), record, kName);
-  });
+  fixture::WriteFile(box.ArchivePath(), fixture::ArchiveBuilder().Add(kName, entry).Build());
+  OneEntryHost host;
+  const sandbox::Outcome outcome =
+      box.Run([&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host); });
   FUZZ_CHECK(outcome.strays.empty() && outcome.messages.empty() && !outcome.exitStatus);
+  FUZZ_CHECK(host.outcomes.size() == 1);
+  const archive::Outcome written = host.outcomes.front();
 
   // Too short for its header, or too long for a WAV file's 32-bit sizes: the
   // entry is written as stored.

@@ -6,8 +6,10 @@
 
 #include <FL/Enumerations.H>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/form_layout.h"
 
@@ -43,6 +45,22 @@ void SetWindowTitle(Fl_Window& window, const std::string& title);
 // the minimise button of every window with a title bar; it minimises the
 // dialog and its owner together.
 void ShowDialog(const std::function<Fl_Window&()>& show, Fl_Window* owner, const std::string& title);
+
+// GTK 2's open dialog, where the system has GTK 2 (loaded at run time).
+struct GtkChoice {
+  std::string Name;
+  std::vector<std::string> Patterns;  // matched without regard to case
+};
+struct GtkChooserRequest {
+  std::string Title;
+  std::vector<GtkChoice> Choices;
+  std::size_t Selected = 0;
+  std::string Folder;  // empty: the current folder
+};
+bool GtkChooserAvailable();
+// Shows the dialog modal to the main window until the user picks a regular
+// file (true, with its path) or cancels.
+bool RunGtkChooser(const GtkChooserRequest& request, std::string& fileName);
 
 // The program's icon, for every window it shows.
 void SetDefaultIcon();

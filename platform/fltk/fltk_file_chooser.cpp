@@ -1,5 +1,5 @@
-// The open-file dialog on the Linux desktop: GTK's where the user's FLTK
-// settings ask for it and GTK is there, else FLTK's own chooser, set up to
+// The open-file dialog on the Linux desktop: GTK 2's where the user's FLTK
+// settings ask for it and GTK 2 is there, else FLTK's own chooser, set up to
 // behave as a user of the desktop expects.
 
 #include <FL/Fl.H>
@@ -7,10 +7,8 @@
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
-#include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
-#include <dlfcn.h>
 
 #include <string>
 #include <vector>
@@ -52,32 +50,33 @@ std::string ChoiceText(const FileFilter& filter) {
   return filter.Description + " (" + filter.Pattern + ")";
 }
 
-// FLTK 1.3 finds GTK 2 only, by these names, and uses it when the user's
-// settings allow it (FNFCUsesGTK, on unless set off).
-bool UsesGtkChooser() {
-  if (!Fl::option(Fl::OPTION_FNFC_USES_GTK)) return false;
-  void* gtk = dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
-  if (gtk == nullptr) return false;
-  dlclose(gtk);
-  return true;
+// The patterns of one choice, "*.*" matching every name as on Windows.
+std::vector<std::string> GtkPatterns(const std::string& patterns) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = patterns.find(';', start);
+    const std::string pattern = patterns.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    list.push_back(pattern == "*.*" ? "*" : pattern);
+    if (end == std::string::npos) return list;
+    start = end + 1;
+  }
 }
 
+// GTK 2's dialog where it is installed and the user's FLTK settings allow
+// it (FNFCUsesGTK, on unless set off); GTK 3 and later are not used.
+bool UsesGtkChooser() { return Fl::option(Fl::OPTION_FNFC_USES_GTK) && GtkChooserAvailable(); }
+
 bool ExecuteGtkChooser(const OpenDialogRequest& request, std::string& fileName) {
-  // BROWSE_FILE picks one existing file, which is what PathMustExist and
-  // FileMustExist ask; GTK's dialog has no read-only box to hide, and can
-  // be resized. It takes its texts from the desktop's language.
-  Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-  chooser.title(kDialogTitle);
-  std::string filter;
-  for (const FileFilter& choice : request.Filters) {
-    filter += (filter.empty() ? "" : "\n") + choice.Description + '\t' + FltkPattern(choice.Pattern);
-  }
-  chooser.filter(filter.c_str());
-  chooser.filter_value(static_cast<int>(request.SelectedFilter));
-  if (!request.InitialDir.empty()) chooser.directory(request.InitialDir.c_str());
-  if (chooser.show() != 0 || chooser.filename() == nullptr || *chooser.filename() == '\0') return false;
-  fileName = chooser.filename();
-  return true;
+  // The choices' texts are shown as the program gives them; GTK's own texts
+  // come in the desktop's language.
+  GtkChooserRequest gtk;
+  gtk.Title = kDialogTitle;
+  for (const FileFilter& choice : request.Filters)
+    gtk.Choices.push_back({choice.Description, GtkPatterns(choice.Pattern)});
+  gtk.Selected = request.SelectedFilter;
+  gtk.Folder = request.InitialDir;
+  return RunGtkChooser(gtk, fileName);
 }
 
 // FLTK's own chooser speaks Japanese, as the program does.

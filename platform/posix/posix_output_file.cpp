@@ -1,16 +1,71 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/file_identity.h"
+#include "platform/os.h"
 #include "platform/output_file.h"
 
 namespace vcl {
 
 namespace {
+
+// The temporary name of the output being made, for the stop signals'
+// handler, which may not allocate: set and cleared only with those signals
+// held, so the handler never sees half a name. Unnamed files need no entry.
+char gTemporary[PATH_MAX];
+volatile sig_atomic_t gHasTemporary = 0;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveTemporaryAndStop(int signal) {
+  if (gHasTemporary) ::unlink(gTemporary);
+  // The handler was a one-time one (SA_RESETHAND): the signal, raised
+  // again, ends the process as it would have without the handler.
+  ::raise(signal);
+}
+
+// Installed with the first output, as before it there is nothing to remove.
+// A signal the process was started to ignore (nohup) stays ignored.
+void RemoveTemporaryOnStopSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
+  for (int s : kStopSignals) {
+    struct sigaction old {};
+    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::sigaction(s, &action, nullptr);
+  }
+}
+
+// Holds the stop signals for its lifetime: while a temporary name comes
+// into being, is recorded, or becomes the output's, a signal waits.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : kStopSignals) sigaddset(&stops, s);
+    ::sigprocmask(SIG_BLOCK, &stops, &previous_);
+  }
+  ~StopSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // write() may take less than asked (a signal, a pipe); the rest follows
 // until it is all taken or the system refuses.
@@ -25,6 +80,51 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+bool IsRunningExecutable(FileIdentity identity) {
+  struct stat self;
+  return ::stat(os::ExecutablePath().c_str(), &self) == 0 &&
+         FileIdentity{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)} == identity;
+}
+
+// Whether what `existing` describes at `path` may be replaced: a link
+// itself (never its target), or a regular file that opening for writing
+// would take, unless the tool is reading it (the archive) or running from
+// it. A FIFO, socket, device or folder is never opened or replaced.
+bool MayReplace(const std::string& path, const struct stat& existing) {
+  if (S_ISLNK(existing.st_mode)) return true;
+  if (!S_ISREG(existing.st_mode)) return false;
+  const FileIdentity identity{static_cast<std::uint64_t>(existing.st_dev), static_cast<std::uint64_t>(existing.st_ino)};
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 && !IsOpenForReading(identity) &&
+         !IsRunningExecutable(identity);
+}
+
+// An unnamed file is given its name through /proc, which a system may lack.
+bool UnnamedFilesCanBeNamed() {
+  static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+  return procFds;
+}
+
+// A new file under a hidden name of the tool's own in `folder`, unique in
+// this process; one left by a killed process of the same number is stepped
+// over. Made exclusively and never through a link.
+int CreateNamedTemporary(const std::string& folder, std::string& name) {
+  static unsigned counter = 0;
+  const std::string prefix = folder + ".portemina-conv-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix + std::to_string(counter++) + ".tmp";
+    if (name.size() >= sizeof gTemporary) return -1;
+    const StopSignalsHeld held;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      std::memcpy(gTemporary, name.c_str(), name.size() + 1);
+      gHasTemporary = 1;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -32,32 +132,28 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Create(const std::string& path) {
-  // A new file is made under the name, and only there: O_EXCL never opens
-  // what is there already and O_NOFOLLOW never follows a link. In a folder
-  // without a file of the name, the usual case, that is all it takes.
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    // What is there already: a regular file or a symbolic link is removed
-    // and a new file made in its place, so a link is never followed and a
-    // second name of a file elsewhere never leads the output there. A file
-    // this process is reading (the archive) stays; a FIFO, socket, device or
-    // folder is never opened.
-    struct stat existing;
-    if (::lstat(path.c_str(), &existing) != 0) return false;
-    if (S_ISREG(existing.st_mode)) {
-      const FileIdentity identity{static_cast<std::uint64_t>(existing.st_dev),
-                                  static_cast<std::uint64_t>(existing.st_ino)};
-      if (IsOpenForReading(identity)) return false;
-    } else if (!S_ISLNK(existing.st_mode)) {
-      return false;
-    }
-    if (::unlink(path.c_str()) != 0) return false;
-    // Whatever appears under the name meanwhile is not opened either.
-    fd = ::open(path.c_str(), kFlags, 0666);
+  RemoveTemporaryOnStopSignals();
+  // What is at the name is looked at, never followed. A name that does not
+  // exist yet, the usual case, holds nothing to keep: the output is an
+  // unnamed file of the folder, which no signal or crash can leave behind,
+  // linked in when complete. What exists is replaced by a rename from a
+  // temporary name, which takes the place of the name all at once.
+  struct stat existing;
+  const bool exists = ::lstat(path.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && !MayReplace(path, existing)) return false;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  int fd = -1;
+  std::string temporary;
+  if (!exists && UnnamedFilesCanBeNamed()) {
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   }
+  // A file system without unnamed files refuses them; a named one serves.
+  if (fd < 0) fd = CreateNamedTemporary(folder, temporary);
   if (fd < 0) return false;
   path_ = path;
+  temporary_ = temporary;
   handle_ = fd;
   return true;
 }
@@ -66,10 +162,22 @@ bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
   return handle_ >= 0 && WriteAll(static_cast<int>(handle_), bytes, size);
 }
 
+std::uint64_t OutputFile::CopyFrom(std::FILE* from, std::uint64_t offset, std::uint64_t size) {
+  // Once the system has said it has no such copy, or none between these
+  // file systems, it is not asked again.
+  static bool unavailable = false;
+  if (handle_ < 0 || unavailable || offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  loff_t in = static_cast<loff_t>(offset);
+  const ssize_t n =
+      ::copy_file_range(::fileno(from), &in, static_cast<int>(handle_), nullptr, static_cast<std::size_t>(size), 0);
+  if (n < 0 && (errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP)) unavailable = true;
+  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
 bool OutputFile::AppendZeros(std::uint64_t count) {
   // The file is extended instead of written: the tail reads as zeros, and
-  // as a hole it takes no room on the disk and no time, however much a
-  // damaged entry declares.
+  // where the file system has holes it takes no room on the disk and no
+  // time, however much a damaged entry declares.
   if (handle_ < 0) return false;
   if (count == 0) return true;
   const int fd = static_cast<int>(handle_);
@@ -82,14 +190,39 @@ bool OutputFile::Close() {
   if (handle_ < 0) return false;
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
-  return ::close(fd) == 0;
+  bool kept;
+  if (temporary_.empty()) {
+    // linkat never replaces: a name that came into being meanwhile stays,
+    // and the output is dropped. An error that only the closing reports
+    // takes the new file away again; nothing was there before it.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    kept = ::linkat(AT_FDCWD, self, AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (::close(fd) != 0 && kept) {
+      ::unlink(path_.c_str());
+      kept = false;
+    }
+  } else {
+    kept = ::close(fd) == 0;
+    const StopSignalsHeld held;
+    kept = kept && ::rename(temporary_.c_str(), path_.c_str()) == 0;
+    if (!kept) ::unlink(temporary_.c_str());
+    gHasTemporary = 0;
+  }
+  path_.clear();
+  temporary_.clear();
+  return kept;
 }
 
 void OutputFile::Remove() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   handle_ = -1;
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    gHasTemporary = 0;
+  }
   path_.clear();
+  temporary_.clear();
 }
 
 }  // namespace vcl

@@ -30,7 +30,11 @@ std::wstring FilterList(const std::vector<FileFilter>& filters) {
 
 bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) {
   const std::wstring filter = FilterList(request.Filters);
-  const std::wstring initialDir = win32::Widen(request.InitialDir);
+  // The dialog takes a starting folder of fewer than MAX_PATH characters
+  // only (a longer one crashes some versions of it); a longer one is treated
+  // as a folder that is not there, and the dialog opens at its default.
+  std::wstring initialDir = win32::Widen(request.InitialDir);
+  if (initialDir.size() >= MAX_PATH) initialDir.clear();
   // Room for the longest path the system takes, not only MAX_PATH.
   std::wstring chosen(32768, L'\0');
 

@@ -5,23 +5,79 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <string>
+#include <vector>
+
 namespace vcl {
 
 namespace {
 
 HANDLE HandleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// Whether the regular file at `path` is one this process is reading; the
-// name is opened only to ask for its identity, never followed if a link.
-bool IsAFileBeingRead(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return true;
+}
+
+bool IsRunningExecutable(FileIdentity identity) {
+  std::vector<wchar_t> self(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) return false;
+    if (n < self.size()) break;
+    self.resize(self.size() * 2);
+  }
+  HANDLE file = CreateFileW(self.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FileIdentity running{};
+  const bool known = IdentityOf(file, running);
   CloseHandle(file);
-  return known &&
-         IsOpenForReading({info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow});
+  return known && running == identity;
+}
+
+// Whether what is at `path` (with these attributes) may be replaced: a
+// link to a file itself, never its target, or a file that opening for
+// writing would take and that can be replaced (not held open elsewhere
+// without delete sharing), unless the tool is reading it (the archive) or
+// running from it. A folder, or a link to one, is never replaced.
+bool MayReplace(const std::wstring& path, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!link && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FileIdentity identity{};
+  const bool known = IdentityOf(file, identity);
+  CloseHandle(file);
+  return link || (known && !IsOpenForReading(identity) && !IsRunningExecutable(identity));
+}
+
+// Marks the open file to go when its last handle closes, however the
+// process ends, or clears the mark.
+bool SetDeleteOnClose(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A new hidden file under a name of the tool's own in `folder`, unique in
+// this process; one left by an ended process of the same number is stepped
+// over.
+HANDLE CreateTemporary(const std::wstring& folder, std::wstring& name) {
+  static unsigned counter = 0;
+  const std::wstring prefix = folder + L".portemina-conv-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix + std::to_wstring(counter++) + L".tmp";
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -31,25 +87,22 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Create(const std::string& path) {
-  // What is there already: a file or a reparse point (a symbolic link, a
-  // junction) is removed and a new file made in its place, so a link is
-  // never followed. A file this process is reading (the archive) stays; a
-  // folder is never opened.
+  // What is at the name is looked at, never followed; it stays as it was
+  // until the complete output takes its place.
   const std::wstring wide = win32::Widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      if (!(folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str()))) return false;
-    } else if (folder || IsAFileBeingRead(wide) || !DeleteFileW(wide.c_str())) {
-      return false;
-    }
-  }
-  // Whatever appears under the name meanwhile is not opened either.
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !MayReplace(wide, attributes)) return false;
+  const std::size_t separator = wide.find_last_of(L"\\/");
+  const std::wstring folder = separator == std::wstring::npos ? std::wstring() : wide.substr(0, separator + 1);
+  std::wstring temporary;
+  HANDLE file = CreateTemporary(folder, temporary);
   if (file == INVALID_HANDLE_VALUE) return false;
+  // Until it is complete the output goes with its handle, also when the
+  // process is ended from outside. Where the mark cannot be set, Remove
+  // still deletes it.
+  SetDeleteOnClose(file, true);
   path_ = path;
+  temporary_ = win32::Narrow(temporary);
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
 }
@@ -67,6 +120,10 @@ bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
   }
   return true;
 }
+
+// Windows copies a whole file in the system, never a part of one into
+// another: the caller reads and writes.
+std::uint64_t OutputFile::CopyFrom(std::FILE*, std::uint64_t, std::uint64_t) { return 0; }
 
 bool OutputFile::AppendZeros(std::uint64_t count) {
   // The file is extended instead of written: the tail reads as zeros. Where
@@ -96,14 +153,28 @@ bool OutputFile::Close() {
   if (handle_ == -1) return false;
   HANDLE file = HandleOf(handle_);
   handle_ = -1;
-  return CloseHandle(file) != 0;
+  const std::wstring temporary = win32::Widen(temporary_);
+  // The complete output shows like any file, and stays when closed; the
+  // rename replaces a file or a link of the name, never what a link leads to.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  const bool unmarked = SetDeleteOnClose(file, false);
+  const bool closed = CloseHandle(file) != 0;
+  const bool kept =
+      unmarked && closed && MoveFileExW(temporary.c_str(), win32::Widen(path_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!kept) DeleteFileW(temporary.c_str());
+  path_.clear();
+  temporary_.clear();
+  return kept;
 }
 
 void OutputFile::Remove() {
   if (handle_ != -1) CloseHandle(HandleOf(handle_));
   handle_ = -1;
-  if (!path_.empty()) DeleteFileW(win32::Widen(path_).c_str());
+  if (!temporary_.empty()) DeleteFileW(win32::Widen(temporary_).c_str());
   path_.clear();
+  temporary_.clear();
 }
 
 }  // namespace vcl

@@ -70,17 +70,40 @@ bool FaceInstalled(const std::wstring& face) {
   return found;
 }
 
+// TMPF_FIXED_PITCH set means a proportional face, as the name does not say.
+// Faces whose names begin with '@' are the vertical forms of others.
+int CALLBACK ProportionalFaceFound(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD, LPARAM found) {
+  auto& face = *reinterpret_cast<std::wstring*>(found);
+  if (font->lfFaceName[0] == L'@' || (metrics->tmPitchAndFamily & TMPF_FIXED_PITCH) == 0) return 1;
+  face = font->lfFaceName;
+  return 0;
+}
+
+// Any proportional face that carries Shift-JIS's characters, as the system
+// lists them (under Wine, what fontconfig offers); empty when there is none.
+std::wstring AnyProportionalJapaneseFace() {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = SHIFTJIS_CHARSET;
+  std::wstring face;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, ProportionalFaceFound, reinterpret_cast<LPARAM>(&face), 0);
+  ReleaseDC(nullptr, screen);
+  return face;
+}
+
 // The designer's face where the system has it; else the proportional
-// Japanese faces that Windows ships, in the order of its versions, so the
-// texts keep the widths they were laid out for. A fixed-width face that the
-// system would pick by itself runs past the labels.
+// Japanese faces that Windows ships, in the order of its versions, and the
+// one that Wine's prefixes are given on Linux, so the texts keep the widths
+// they were laid out for; else any proportional Japanese face. A fixed-width
+// face that the system would pick by itself runs past the labels.
 std::wstring FaceFor(const std::string& designFace) {
   const std::wstring faces[] = {win32::Widen(designFace), L"MS PGothic", L"MS UI Gothic", L"Meiryo UI",
-                                L"Yu Gothic UI"};
+                                L"Yu Gothic UI",          L"IPAPGothic"};
   for (const std::wstring& face : faces) {
     if (FaceInstalled(face)) return face;
   }
-  return faces[0];
+  const std::wstring proportional = AnyProportionalJapaneseFace();
+  return proportional.empty() ? faces[0] : proportional;
 }
 
 HFONT MakeFont(const FontLayout& font, int dpi) {
@@ -99,11 +122,15 @@ FormWindow* WindowOf(HWND handle) { return reinterpret_cast<FormWindow*>(GetWind
 HWND HandleOf(const TControl& control) { return static_cast<HWND>(control.NativeHandle); }
 
 // A label is at least as wide as its text, as a label that sizes itself to
-// its caption is; a substitute for the designer's font may run wider.
+// its caption is; a substitute for the designer's font may run wider. The
+// text keeps a little room at its right, where the last glyph's edge may
+// reach past its advance, and a label that would then pass the form's edge
+// widens the form to hold it.
 void FitLabel(HWND label) {
+  HWND form = GetParent(label);
   RECT bounds;
   GetWindowRect(label, &bounds);
-  MapWindowPoints(HWND_DESKTOP, GetParent(label), reinterpret_cast<POINT*>(&bounds), 2);
+  MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&bounds), 2);
   const int length = GetWindowTextLengthW(label);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(label, text.data(), length + 1);
@@ -111,12 +138,22 @@ void FitLabel(HWND label) {
   HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
   SIZE extent{};
   GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
   SelectObject(dc, previous);
   ReleaseDC(label, dc);
+  const int needed = extent.cx + std::max<int>(metrics.tmAveCharWidth / 2, 2);
   const int width = bounds.right - bounds.left;
-  if (extent.cx > width) {
-    SetWindowPos(label, nullptr, 0, 0, extent.cx, bounds.bottom - bounds.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (needed <= width) return;
+  SetWindowPos(label, nullptr, 0, 0, needed, bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(form, &client);
+  const int overflow = bounds.left + needed - client.right;
+  if (overflow > 0) {
+    RECT outer;
+    GetWindowRect(form, &outer);
+    SetWindowPos(form, nullptr, outer.left - overflow / 2, outer.top, outer.right - outer.left + overflow,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -135,6 +172,24 @@ void MoveFocusFrom(HWND disabled) {
   HWND form = GetParent(disabled);
   HWND next = GetNextDlgTabItem(form, disabled, FALSE);
   SetFocus(next != nullptr && next != disabled && IsWindowEnabled(next) ? next : form);
+}
+
+// A button that the program enables takes the keyboard when nothing that
+// can use it has it: after the open dialog the form itself holds the focus,
+// or will be given it once active again, and a key pressed then would do
+// nothing. So 中止 has the keyboard whenever a conversion enables it.
+void OfferFocusTo(HWND enabled) {
+  HWND form = GetParent(enabled);
+  HWND focus = GetFocus();
+  if (focus == form || (focus != nullptr && IsChild(form, focus) && !IsWindowEnabled(focus))) {
+    SetFocus(enabled);
+    return;
+  }
+  FormWindow* window = WindowOf(form);
+  if (focus == nullptr && window != nullptr &&
+      (window->lastFocus == nullptr || !IsWindow(window->lastFocus) || !IsWindowEnabled(window->lastFocus))) {
+    window->lastFocus = enabled;
+  }
 }
 
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -343,8 +398,10 @@ void ControlChanged(TControl& control) {
     if (control.Layout.Kind == ControlKind::Label) FitLabel(handle);
   }
   const bool enabled = control.Enabled;
+  const bool wasEnabled = IsWindowEnabled(handle) != FALSE;
   EnableWindow(handle, enabled ? TRUE : FALSE);
   if (!enabled) MoveFocusFrom(handle);
+  if (enabled && !wasEnabled && control.Layout.Kind == ControlKind::Button) OfferFocusTo(handle);
 }
 
 void FocusControl(TControl& control) {

@@ -37,7 +37,7 @@ FLTK_PREFS = """; FLTK preferences file format 1.0
 [.]
 
 [./options]
-FNFCUsesGTK:0
+FNFCUsesGTK:%d
 """
 
 # Wine's registry as the game leaves it: the folder "C:\\Games\\ポルテミナ",
@@ -119,7 +119,7 @@ class WindowManager:
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None, env=None):
+    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False):
         self.args = args
         self.work = work
         self.display = display
@@ -137,7 +137,7 @@ class Session:
         home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, ".fltk", "fltk.org"))
         with open(os.path.join(home, ".fltk", "fltk.org", "fltk.prefs"), "w") as prefs:
-            prefs.write(FLTK_PREFS)
+            prefs.write(FLTK_PREFS % (1 if gtk else 0))
 
         self.env = {key: value for key, value in os.environ.items()
                     if not key.startswith(("XDG_", "WINE", "GTK", "FLTK"))}
@@ -711,6 +711,168 @@ def message_box_under_a_window_manager(args, work, display):
         manager.close()
 
 
+def long_path_message_box(args, work, display):
+    """A message naming a path of some 300 Japanese characters, which has no
+    space to break at: the box wraps it and stays within the screen, its
+    title bar and OK on it, under openbox."""
+    folder = work
+    for part in ("ポルテミナのデータを置いたとても長い名前のフォルダその%d" % i for i in range(10)):
+        folder = os.path.join(folder, part)
+    os.makedirs(folder)
+    bad = os.path.join(folder, "壊れたアーカイブ.dat")
+    with open(bad, "wb") as out:
+        out.write(b"not an archive")
+    manager = WindowManager(work, display)
+    try:
+        session = Session(args, work, display)
+        try:
+            session.drop(bad)
+            box = session.end_message()
+            wait_for("openbox to frame the message box",
+                     lambda: "_NET_FRAME_EXTENTS" in session.properties(box, "_NET_FRAME_EXTENTS"))
+            expect(session.trace()[0] == "message: このファイルは変換できません！\\n" + bad,
+                   "trace: %r" % session.trace()[:1])
+            session.screenshot("long-path-message", box)
+            left, top, width, height = session.framed(box)
+            expect(left >= 0 and top >= 0 and left + width <= 1280 and top + height <= 1024,
+                   "the box with its frame lies at %d,%d, %dx%d on a 1280x1024 screen" % (left, top, width, height))
+            session.key(box, "Return")
+            session.gone("the first message", box)
+            session.key(session.new_window("the end message after the error"), "Return")
+            expect(session.close() == 0, "the exit status is not 0")
+        finally:
+            session.end()
+    finally:
+        manager.close()
+
+
+def darkest(session, control):
+    """The darkest grey, 0 to 1, inside a button of the main window as drawn
+    on the screen: its label is black when enabled, greyed when not."""
+    left, top, width, height = control
+    info = session.x("xwininfo", "-id", session.main).stdout
+    origin = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    x0 = origin[0] + round((left + width * 0.2) * session.scale)
+    y0 = origin[1] + round((top + height * 0.25) * session.scale)
+    w, h = round(width * 0.6 * session.scale), round(height * 0.5 * session.scale)
+    result = session.x("import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x0, y0),
+                       "-colorspace", "gray", "-format", "%[fx:minima]", "info:")
+    return float(result.stdout)
+
+
+def expect_buttons(session, start, stop, when):
+    """Both buttons greyed or not, as drawn."""
+    for name, control, enabled in (("変換", START_BUTTON, start), ("中止", STOP_BUTTON, stop)):
+        grey = darkest(session, control)
+        expect((grey < 0.2) == enabled, "%s: %s is drawn %s (darkest grey %.2f)"
+               % (when, name, "enabled" if grey < 0.2 else "greyed", grey))
+
+
+def keyboard_stops_every_time(args, work, display):
+    """In one window: Escape on the idle window leaves it open; three times
+    Space on 変換, a name typed, Return, then Space while it runs: each stops
+    ("変換中止しました。"); a fourth conversion after the stops converts every
+    entry and ends as usual. The buttons are drawn greyed or not before,
+    during and after a conversion, and a click on a greyed one does
+    nothing."""
+    count = 10000
+    fixture(args, work, count)
+    session = Session(args, work, display)
+    try:
+        session.key(session.main, "Escape")
+        session.settled()
+        expect(session.main in session.windows(), "Escape closed the idle window")
+        expect_buttons(session, True, True, "at the start, as the form is designed")
+        for run in (1, 2, 3):
+            session.key(session.main, "space")
+            session.pick(session.new_window("the open dialog, run %d" % run), "many.dat")
+
+            def stop_by_key():
+                if run == 1:
+                    # Greyed as drawn, and to the toolkit: a click on 変換
+                    # now opens no second dialog.
+                    expect_buttons(session, False, True, "during a conversion")
+                    session.click(START_BUTTON)
+                session.key(session.main, "space")
+            session.while_held(stop_by_key)
+            box = session.end_message()
+            expect(session.trace()[-1] == "message: 変換中止しました。",
+                   "run %d was not stopped: %r" % (run, session.trace()[-2:]))
+            session.key(box, "Return")
+            session.gone("the stop message", box)
+            expect_buttons(session, True, False, "after run %d" % run)
+        session.click(STOP_BUTTON)
+        session.settled()
+        expect(session.windows() == [session.main] and session.trace().count("dialog: ") == 3,
+               "a click on the greyed 中止 did something: %r" % session.trace()[-2:])
+        session.key(session.main, "space")
+        session.pick(session.new_window("the open dialog after the stops"), "kinds.dat")
+        box = session.end_message()
+        expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace()[-2:])
+        session.key(box, "Return")
+        session.gone("the end message", box)
+        names = kinds_names(args, work)
+        expect(all(name in session.outputs() for name in names), "written: %r" % session.outputs())
+        expect(session.close() == 0, "the exit status is not 0")
+        expect(session.trace()[-1] == "progress: %d/%d" % (len(names), len(names)),
+               "the progress bar: " + session.trace()[-1])
+    finally:
+        session.end()
+
+
+def gtk_dialog(args, work, display):
+    """GTK 2's open dialog, under openbox, in Japanese: modal to the main
+    window and transient for it; Escape cancels; it opens in the current
+    folder, where a bare name typed and Return converts; its choices as the
+    program names them, once each (seen on the screenshots)."""
+    fixture(args, work)
+    manager = WindowManager(work, display)
+    try:
+        session = Session(args, work, display, gtk=True, env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
+        try:
+            session.key(session.main, "space")
+            dialog = session.new_window("GTK's open dialog")
+            wait_for("openbox to frame the dialog",
+                     lambda: "_NET_FRAME_EXTENTS" in session.properties(dialog, "_NET_FRAME_EXTENTS"))
+            props = session.properties(dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
+            transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
+            expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
+            expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
+            expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
+            session.screenshot("gtk-dialog", session.main, dialog)
+            # The list of choices opens under a click on it, at the dialog's
+            # lower right; Escape closes the list, then the dialog.
+            left, top, width, height = session.framed(dialog)
+            session.x("xdotool", "mousemove", str(left + width - 90), str(top + height - 75), "click", "1")
+            session.settled()
+            session.screenshot("gtk-dialog-choices", dialog)
+            session.x("xdotool", "key", "Escape")
+            session.settled()
+            expect(dialog in session.windows(), "Escape on the list of choices closed the dialog")
+            session.key(dialog, "Escape")
+            session.gone("the cancelled GTK dialog", dialog)
+            expect(session.outputs() == [], "a cancel wrote: %r" % session.outputs())
+
+            session.key(session.main, "space")
+            dialog = session.new_window("GTK's open dialog again")
+            session.type_into(dialog, "kinds.dat")
+            session.screenshot("gtk-dialog-typed-name", dialog)
+            session.key(dialog, "Return")
+            session.gone("GTK's dialog", dialog)
+            box = session.end_message()
+            expect(session.trace() == ["dialog: ", "dialog: ", "beep: exclamation", "message: 変換終了しました。"],
+                   "trace: %r" % session.trace())
+            session.key(box, "Return")
+            session.gone("the end message", box)
+            expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+            expect(session.close() == 0, "the exit status is not 0")
+        finally:
+            session.end()
+    finally:
+        manager.close()
+
+
 def fonts_config(work, name, font_files):
     """A fontconfig configuration that knows only these font files."""
     folder = os.path.join(work, name)
@@ -770,7 +932,8 @@ CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
-          no_japanese_font, busy_cursor)}
+          no_japanese_font, busy_cursor, long_path_message_box, keyboard_stops_every_time,
+          gtk_dialog)}
 
 
 def main():

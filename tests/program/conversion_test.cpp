@@ -103,6 +103,9 @@ struct StopCase {
   std::string progress;
 };
 
+// What ctest lists beside the case's name.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.stopAt; }
+
 class StopBetweenEntries : public testing::TestWithParam<StopCase> {};
 
 TEST_P(StopBetweenEntries, IsSeenBeforeTheNextEntry) {

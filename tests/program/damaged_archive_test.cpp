@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "archive/archive_format.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/case_names.h"
 #include "tests/support/expected_wave.h"
@@ -84,6 +85,9 @@ struct DamageCase {
   Files files;
   std::string progress;
 };
+
+// What ctest lists beside the case's name.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
 std::vector<DamageCase> DamageCases() {
   const Bytes good = ToBytes("good");
@@ -223,34 +227,43 @@ TEST(OutputFailure, AnOutputFileThatCannotBeCreatedEndsTheProcess) {
   EXPECT_TRUE(fs::is_directory(tool.File("B.TXT")));
 }
 
-TEST(OutputFailure, AnEntryTooLargeForMemoryEndsTheConversion) {
+// Entries are read and written in pieces: one larger than the memory the
+// tool may have comes out whole. A sparse archive: a "B1" entry of 256 MiB
+// whose stream is its first bytes, expanding to 1 GiB, of which all but
+// three bytes are the zero tail; neither takes room on the disk.
+TEST(OutputFailure, AnEntryLargerThanTheMemoryComesOutWhole) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
-  // A sparse archive: one entry of 1 GiB, which a 512 MiB address space
-  // cannot hold; the file itself takes no room on the disk.
   ToolFolder tool;
-  const std::uint32_t size = 1u << 30;
-  Bytes header = ToBytes("HVS0");
-  fixture::AppendLE32(header, 0);
-  fixture::AppendLE16(header, 1);
-  fixture::AppendLE32(header, 16 + size);
-  fixture::AppendLE16(header, 0);
-  Bytes record = ToBytes("BIG.BIN");
-  record.resize(12, 0);
-  fixture::AppendLE32(record, size);
+  const std::uint32_t size = 256u << 20;
+  const std::uint32_t unpacked = 1u << 30;
+  Bytes header(archive::ArchiveHeader::kSize);
+  archive::ArchiveHeader{1, archive::ArchiveHeader::kSize + size}.Write(header.data());
+  const Bytes entry = fixture::CompressedEntryWithStream({0x07, 'a', 'b', 'c'}, 4, unpacked);
+  archive::IndexEntry record{{'B', 'I', 'G', '.', 'B', 'I', 'N'}, size};
+  Bytes index(archive::IndexEntry::kSize);
+  record.Write(index.data());
   const std::string path = tool.Scratch() + "/archive.dat";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fwrite(header.data(), 1, header.size(), file);
-  fseeko(file, 16 + static_cast<off_t>(size), SEEK_SET);
-  std::fwrite(record.data(), 1, record.size(), file);
+  std::fwrite(entry.data(), 1, entry.size(), file);
+  fseeko(file, archive::ArchiveHeader::kSize + static_cast<off_t>(size), SEEK_SET);
+  std::fwrite(index.data(), 1, index.size(), file);
   std::fclose(file);
 
-  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", path}}, fixture::LimitAddressSpace(std::uint64_t{512} << 20));
+  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", path}}, fixture::LimitAddressSpace(std::uint64_t{128} << 20));
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.lines, Expected({"メモリが足りません！\nBIG.BIN", kFinished}, true, "0/1", ""));
-  EXPECT_TRUE(tool.OutputFiles().empty());
+  EXPECT_EQ(run.lines, Expected({kFinished}, true, "1/1", ""));
+  ASSERT_EQ(tool.OutputFiles(), Lines{"BIG.BIN"});
+  EXPECT_EQ(fs::file_size(tool.File("BIG.BIN")), unpacked);
+  std::FILE* out = std::fopen(tool.File("BIG.BIN").c_str(), "rb");
+  ASSERT_NE(out, nullptr);
+  char first[4] = {};
+  EXPECT_EQ(std::fread(first, 1, 4, out), 4u);
+  std::fclose(out);
+  EXPECT_EQ(std::string(first, 4), std::string("abc\0", 4));
 #endif
 }
 

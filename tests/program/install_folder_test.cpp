@@ -34,6 +34,9 @@ struct RegistryCase {
   bool mapped;  // the dialog opens at drive_c/Games/Portemi
 };
 
+// What ctest lists beside the case's name.
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.what; }
+
 class InstallFolderValue : public testing::TestWithParam<RegistryCase> {};
 
 TEST_P(InstallFolderValue, DialogOpensWhereTheRegistrySays) {
@@ -53,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryCase{"the value names a folder on drive C:", true, "\"InstallFolder\"=\"C:\\\\Games\\\\Portemi\"",
                      true},
         RegistryCase{"names are matched in any case", true, "\"installfolder\"=\"c:\\\\Games\\\\Portemi\\\\\"", true},
+        RegistryCase{"an expandable string, as Wine writes REG_EXPAND_SZ", true,
+                     "\"InstallFolder\"=str(2):\"C:\\\\Games\\\\Portemi\"", true},
         RegistryCase{"no key", false, "", false},
         RegistryCase{"key without the value", true, "\"Other\"=\"C:\\\\Games\\\\Portemi\"", false},
         RegistryCase{"a value that is not a string", true, "\"InstallFolder\"=dword:00000001", false},

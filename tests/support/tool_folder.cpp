@@ -92,7 +92,7 @@ RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
   int status = 0;
   waitpid(child, &status, 0);
 
-  RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+  RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

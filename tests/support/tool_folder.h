@@ -15,6 +15,7 @@ namespace fixture {
 struct RunResult {
   int exitStatus;                  // -1 when the process did not exit normally
   std::vector<std::string> lines;  // standard output, one entry per line
+  int signal = 0;                  // the signal that ended the process, else 0
 };
 
 class ToolFolder {

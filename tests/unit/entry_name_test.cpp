@@ -38,6 +38,10 @@ TEST(EntryName, DecodesShiftJis) {
        "b\xEF\xBF\xBD"},
       {"a lead byte at the end does not decode", "ab\x95", "ab\xEF\xBF\xBD"},
       {"a lead byte before a non-trail byte does not decode", "\x81 x", "\xEF\xBF\xBD x"},
+      {"IBM extension kanji, lead bytes FA to FC", "\xFB\xFC\xFA\xB1\xFA\x40\xFC\x4B", "髙﨑ⅰ黑"},
+      {"NEC-selected IBM extension kanji, lead bytes ED and EE", "\xED\x40\xEE\xF9", "纊￢"},
+      {"user-defined characters, lead bytes F0 to F9, in the private use area", "\xF0\x40\xF9\xFC",
+       "\xEE\x80\x80\xEE\x9D\x97"},
       {"twelve bytes of double-byte text", "\x83\x7C\x83\x8B\x83\x65\x83\x7E\x83\x69\x82\xA0", "ポルテミナあ"},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "platform/file_stream.h"
 #include "platform/output_file.h"
@@ -115,12 +116,16 @@ TEST_F(Win32FileStream, JapaneseNamesReachTheFileSystem) {
   ASSERT_TRUE(file);
   EXPECT_EQ(vcl::StreamLength(file.get()), 3u);
   file.reset();
-  // An output that is not closed goes, as an incomplete one does.
+  // An output that is not closed goes, as an incomplete one does, and the
+  // file of its name stays as it was; nor is anything of the tool's left.
   {
     vcl::OutputFile output;
     ASSERT_TRUE(output.Create(path));
+    const std::uint8_t bytes[] = {'n', 'e', 'w', '!'};
+    EXPECT_TRUE(output.Write(bytes, sizeof bytes));
   }
-  EXPECT_FALSE(fs::exists(wide));
+  EXPECT_EQ(fs::file_size(wide), 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Win32FileStream, LengthsAndOffsetsBeyondFourGigabytes) {

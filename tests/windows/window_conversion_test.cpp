@@ -195,6 +195,26 @@ TEST(WindowConversion, StopButtonEndsBetweenEntries) {
   EXPECT_EQ(tool.Close(), 0);
 }
 
+// A stopped conversion leaves the window as it was: the next one in the
+// same window converts every entry and ends as usual.
+TEST(WindowConversion, AConversionAfterAStopConvertsEverything) {
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  ToolWindow tool(toolFolder.Path());
+  StartLongConversion(tool, archiveFolder.Path());
+  ToolWindow::Click(tool.StopButton());
+  HWND box = tool.WaitForMessageBox();
+  ASSERT_EQ(ToolWindow::MessageText(box), kStopped);
+  ToolWindow::PressOk(box);
+
+  box = Convert(tool, (archiveFolder.Path() / L"many.dat").wstring());
+  EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
+  EXPECT_EQ(tool.ProgressPosition(), kEntries);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(OutputFiles(toolFolder.Path()).size(), static_cast<std::size_t>(kEntries));
+  EXPECT_EQ(tool.Close(), 0);
+}
+
 // Runs the system's reg.exe, as `wine reg` does from outside.
 void Reg(const std::wstring& arguments) {
   std::wstring commandLine = L"reg.exe " + arguments;
@@ -382,6 +402,28 @@ TEST(WindowConversion, AMissingInstallFolderOpensTheDefault) {
   EXPECT_EQ(tool.Close(), 0);
   Reg(L"delete HKCU\\Software\\HALVOS /f");
   fs::remove(archive);
+}
+
+// An install folder of MAX_PATH characters or more, which the system's
+// dialog cannot start in: it opens at its default, where a full path is
+// still taken.
+TEST(WindowConversion, AnInstallFolderTooLongForTheDialogOpensTheDefault) {
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  fs::path deep = archiveFolder.Path();
+  while (deep.wstring().size() < 300) deep /= L"ポルテミナのデータフォルダ";
+  fs::create_directories(deep);
+  const fs::path archive = archiveFolder.Path() / L"long.dat";
+  Write(archive, ArchiveBuilder().Add("LONG.TXT", ToBytes("beside a long folder")).Build());
+  Reg(L"add HKCU\\Software\\HALVOS\\PORTEMI /v InstallFolder /t REG_SZ /d \"" + deep.wstring() + L"\" /f");
+
+  ToolWindow tool(toolFolder.Path());
+  HWND box = Convert(tool, archive.wstring());
+  EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
+  ToolWindow::PressOk(box);
+  EXPECT_EQ(Read(toolFolder.Path() / L"LONG.TXT"), ToBytes("beside a long folder"));
+  EXPECT_EQ(tool.Close(), 0);
+  Reg(L"delete HKCU\\Software\\HALVOS /f");
 }
 
 }  // namespace

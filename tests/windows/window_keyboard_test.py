@@ -253,8 +253,34 @@ def drop_several_files(env):
         tool.end()
 
 
+def keyboard_stops_every_time(env):
+    """Three times in one window: Space on 変換, the archive's path typed,
+    Return, then Space while it runs. Each run stops: fewer than all of its
+    entries come out. Each run's archive names its entries apart, so that
+    what each wrote can be told."""
+    count = 400
+    tool = Tool(env["exe"], env["work"])
+    try:
+        for run in "ABC":
+            path = os.path.join(env["work"], run + ".dat")
+            with open(path, "wb") as out:
+                out.write(archive([("%s%03d.BIN" % (run, i), bytes([i % 256]) * 65536) for i in range(count)]))
+            tool.open_dialog("space")
+            x("xdotool", "type", "--delay", "30", windows_path(path))
+            tool.key("Return")
+            wait_for("run %s's first output" % run, lambda: any(n.startswith(run) for n in tool.outputs()))
+            tool.key("space")
+            box = tool.end_message()
+            written = [name for name in tool.outputs() if name.startswith(run)]
+            expect(len(written) < count, "run %s was not stopped: all %d entries written" % (run, count))
+            tool.confirm(box)
+        expect(tool.close() == 0, "the exit status is not 0")
+    finally:
+        tool.end()
+
+
 CASES = (space_again_after_a_cancel, keyboard_after_the_end_message, enter_presses_the_focused_button,
-         drop_converts, drop_during_a_conversion, drop_several_files)
+         drop_converts, drop_during_a_conversion, drop_several_files, keyboard_stops_every_time)
 
 
 def main():

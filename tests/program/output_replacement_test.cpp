@@ -1,0 +1,225 @@
+// What an output's name holds after the tool meets a file of that name, on
+// the real executable: either what was there before or the complete new
+// output, never a part of it, whatever ends the conversion (a full disk, a
+// stop signal), and never a replaced file that opening for writing would
+// have refused (one the user may not write, the running executable).
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/tool_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::ArchiveBuilder;
+using fixture::Bytes;
+using fixture::RunResult;
+using fixture::ToBytes;
+using fixture::ToolFolder;
+using Lines = std::vector<std::string>;
+
+const std::string kFinished = "message: 変換終了しました。";
+const std::string kBeep = "beep: exclamation";
+const std::string kOpenError = "message: ファイルオープンエラー！\\n";
+const std::string kWriteError = "message: ファイル書き込みエラー！\\n";
+
+Bytes FileOf(const std::string& path) { return fixture::ReadFile(path).value_or(ToBytes("<missing>")); }
+
+// A "B1" entry that expands to `bytes` written zeros (no zero tail): each
+// reference copies 18 bytes of the ring, which starts as zeros.
+Bytes LargeCompressedEntry(std::uint32_t bytes) {
+  Bytes stream;
+  for (std::uint32_t out = 0; out < bytes; out += 8 * 18) {
+    stream.push_back(0x00);
+    for (int i = 0; i < 8; ++i) stream.insert(stream.end(), {0x00, 0x0F});
+  }
+  return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), bytes);
+}
+
+// Sends `signal` to the tool from a second process once the tool has
+// written `bytes`: the setup runs in the tool's process before it starts,
+// and the process it forks follows the tool's count of bytes written.
+fixture::ChildSetup SignalAfterWriting(int signal, unsigned long long bytes) {
+  return [=] {
+    const pid_t tool = getpid();
+    const pid_t watcher = fork();
+    if (watcher < 0) return false;
+    if (watcher > 0) return true;
+    // The test reads the tool's output until every writer has closed it.
+    close(STDOUT_FILENO);
+    const std::string io = "/proc/" + std::to_string(tool) + "/io";
+    for (int polls = 0; polls < 60000; ++polls) {
+      std::FILE* file = std::fopen(io.c_str(), "r");
+      if (file == nullptr) _exit(0);
+      char key[32];
+      unsigned long long value = 0;
+      unsigned long long written = 0;
+      while (std::fscanf(file, "%31s %llu", key, &value) == 2) {
+        if (std::strcmp(key, "wchar:") == 0) written = value;
+      }
+      std::fclose(file);
+      if (written >= bytes) {
+        kill(tool, signal);
+        _exit(0);
+      }
+      usleep(1000);
+    }
+    _exit(0);
+  };
+}
+
+TEST(OutputReplacement, AFullDiskKeepsWhatWasThere) {
+  if (const std::string refused = fixture::PrivateMountsRefused(); !refused.empty()) {
+    GTEST_SKIP() << "this system does not let a test make mounts of its own (" << refused << ")";
+  }
+  const struct {
+    const char* what;
+    bool existing;
+  } cases[] = {
+      {"a file of the entry's name, which stays whole", true},
+      {"a new name, where nothing stays", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes old(300 * 1024, 'o');
+    const Bytes archive = ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("big.raw", Bytes(2 << 20, 'n')).Build();
+    // Room for the executable, the archive, the old file and 1 MiB more:
+    // the new output does not fit beside the old one.
+    const std::uint64_t room =
+        fs::file_size(ToolFolder::ScriptedExecutable()) + archive.size() + old.size() + (1 << 20);
+    ToolFolder tool(ToolFolder::OwnTmpfs{room});
+    if (c.existing) fixture::WriteFile(tool.File("big.raw"), old);
+    const RunResult run = tool.Convert(archive);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", kWriteError + "big.raw"}));
+    if (c.existing) {
+      EXPECT_EQ(FileOf(tool.File("big.raw")), old);
+      EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "big.raw"}));
+    } else {
+      EXPECT_EQ(tool.OutputFiles(), Lines{"A.TXT"});
+    }
+  }
+}
+
+TEST(OutputReplacement, AStopSignalMidEntryLeavesNoPart) {
+  const struct {
+    const char* what;
+    int signal;
+    bool existing;
+  } cases[] = {
+      {"SIGTERM, over a file of the entry's name", SIGTERM, true},
+      {"SIGHUP (the terminal closed), over a file of the entry's name", SIGHUP, true},
+      {"SIGINT, over a file of the entry's name", SIGINT, true},
+      {"SIGTERM, under a new name", SIGTERM, false},
+  };
+  const Bytes archive =
+      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(128 << 20)).Build();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolFolder tool;
+    if (c.existing) fixture::WriteFile(tool.File("REAL.B1"), ToBytes("old"));
+    const RunResult run = tool.Convert(archive, {}, SignalAfterWriting(c.signal, 1 << 20));
+    // Ended by the signal itself, as without the tool's handler.
+    EXPECT_EQ(run.exitStatus, -1);
+    EXPECT_EQ(run.signal, c.signal);
+    if (c.existing) {
+      EXPECT_EQ(FileOf(tool.File("REAL.B1")), ToBytes("old"));
+      EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "REAL.B1"}));
+    } else {
+      EXPECT_EQ(tool.OutputFiles(), Lines{"A.TXT"});
+    }
+  }
+}
+
+TEST(OutputReplacement, TheRunningExecutableIsNeverAnOutput) {
+  const struct {
+    const char* what;
+    const char* entry;
+    bool hardLink;  // else the entry has the executable's own name
+  } cases[] = {
+      {"an entry of the executable's name", "conv", false},
+      {"an entry of a second name of the executable", "SELF.BIN", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolFolder source;
+    const std::string named = source.Scratch() + "/conv";
+    fs::copy_file(ToolFolder::ScriptedExecutable(), named);
+    ToolFolder tool(named);
+    ASSERT_EQ(tool.Executable(), tool.File("conv"));
+    if (c.hardLink) fs::create_hard_link(tool.Executable(), tool.File(c.entry));
+    const Bytes before = FileOf(tool.Executable());
+    const RunResult run = tool.Convert(ArchiveBuilder()
+                                           .Add("A.TXT", ToBytes("kept"))
+                                           .Add(c.entry, ToBytes("twenty-two bytes long."))
+                                           .Add("C.TXT", ToBytes("never"))
+                                           .Build());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + c.entry}));
+    // Compared whole, as a difference of megabytes would not read.
+    EXPECT_TRUE(FileOf(tool.Executable()) == before) << "the executable was changed";
+    EXPECT_TRUE(FileOf(tool.File(c.entry)) == before) << c.entry << " is no longer the executable";
+  }
+}
+
+TEST(OutputReplacement, AFileTheUserMayNotWriteIsNotReplaced) {
+  // The user is an ordinary one: as root, the test runs the tool as nobody
+  // and leaves root's file, which root may write, to nobody.
+  ToolFolder tool;
+  const bool root = geteuid() == 0;
+  fixture::ChildSetup asUser;
+  if (root) {
+    asUser = [] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; };
+    for (const std::string& folder : {fs::path(tool.Path()).parent_path().string(), tool.Scratch()}) {
+      fs::permissions(folder, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    }
+    fs::permissions(tool.Path(), fs::perms::all);
+  }
+  fixture::WriteFile(tool.File("one.txt"), ToBytes("the user's own"));
+  fs::permissions(tool.File("one.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Bytes archive = ArchiveBuilder()
+                            .Add("A.TXT", ToBytes("written by the user"))
+                            .Add("one.txt", ToBytes("new"))
+                            .Add("C.TXT", ToBytes("never"))
+                            .Build();
+  fixture::WriteFile(tool.Scratch() + "/game.dat", archive);
+  fs::permissions(tool.Scratch() + "/game.dat", fs::perms::others_read, fs::perm_options::add);
+  // Under valgrind (make memcheck), the tool's valgrind, now nobody's, could
+  // not replace the debugger's pipes that root's made for the same process.
+  const RunResult run =
+      tool.Run({{"SCRIPT_OPEN_FILE", tool.Scratch() + "/game.dat"}, {"VALGRIND_OPTS", "--vgdb=no"}}, asUser);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "one.txt"}));
+  EXPECT_EQ(FileOf(tool.File("one.txt")), ToBytes("the user's own"));
+  EXPECT_EQ(FileOf(tool.File("A.TXT")), ToBytes("written by the user"));
+  EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "one.txt"}));
+}
+
+TEST(OutputReplacement, ATraceToAClosedPipeDoesNotEndTheTool) {
+  ToolFolder tool;
+  // Standard output becomes a pipe whose reader is gone before the tool
+  // starts: every trace line meets a closed pipe.
+  const fixture::ChildSetup closedPipe = [] {
+    int fds[2];
+    if (pipe(fds) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) return false;
+    close(fds[0]);
+    close(fds[1]);
+    return true;
+  };
+  const RunResult run = tool.Convert(ArchiveBuilder().Add("A.TXT", ToBytes("a")).Add("B.TXT", ToBytes("b")).Build(),
+                                     {{"PORTEMINA_TRACE", "1"}}, closedPipe);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "B.TXT"}));
+}
+
+}  // namespace
