@@ -45,8 +45,11 @@ bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
 
 Outcome EntryOutput::Finish(std::uint64_t zeros) {
   if (file_.AppendZeros(zeros) && file_.Close()) return Outcome::Written;
+  const bool refused = file_.Refused();
   file_.Remove();
-  return Outcome::WriteError;
+  // What is at the name may not be replaced, found as the name was given:
+  // the file cannot be created, as if found before.
+  return refused ? Outcome::CannotCreate : Outcome::WriteError;
 }
 
 // How much of a stored entry one copy inside the system takes before the

@@ -27,7 +27,9 @@ class OutputFile {
   // Starts the output for `path` (UTF-8); false when it cannot be made, or
   // when what is at `path` may not be replaced: anything but a regular file
   // or a link, a file the user may not write, the open archive or the
-  // running executable, as opening it for writing would refuse.
+  // running executable, as opening it for writing would refuse. Where the
+  // output is an unnamed file (Linux), what is at `path` is looked at only
+  // when Close gives the name, and a refusal shows there (Refused()).
   bool Create(const std::string& path);
 
   // Appends the bytes; false when the system did not take them all.
@@ -53,9 +55,16 @@ class OutputFile {
   // Drops the output: what is at its name stays as it was.
   void Remove();
 
+  // After a Close that failed: true when the output was complete but what
+  // is at its name may not be replaced (see Create), which some systems
+  // find only when the name is given.
+  bool Refused() const { return refused_; }
+
  private:
   std::string path_;
-  std::string temporary_;      // the temporary name, empty for an unnamed file
+  std::string folder_;     // the folder's prefix of path_
+  std::string temporary_;  // the temporary name, empty for an unnamed file
+  bool refused_ = false;
   std::intptr_t handle_ = -1;  // the system's handle; -1 when not open
 };
 

@@ -121,14 +121,18 @@ bool LinkUnnamed(int fd, const std::string& path) {
   return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// A hidden name of the tool's own in `folder`, new in this process.
+std::string NextTemporaryName(const std::string& folder) {
+  static unsigned counter = 0;
+  return folder + ".portemina-conv-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
 // A new file under a hidden name of the tool's own in `folder`, unique in
 // this process; one left by a killed process of the same number is stepped
 // over. Made exclusively and never through a link.
 int CreateNamedTemporary(const std::string& folder, std::string& name) {
-  static unsigned counter = 0;
-  const std::string prefix = folder + ".portemina-conv-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = prefix + std::to_string(counter++) + ".tmp";
+    name = NextTemporaryName(folder);
     if (name.size() >= sizeof gTemporary) return -1;
     const StopSignalsHeld held;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -142,6 +146,29 @@ int CreateNamedTemporary(const std::string& folder, std::string& name) {
   return -1;
 }
 
+// Gives the unnamed file `fd` the name `path`, where something that may be
+// replaced is: first a temporary name of the tool's own beside it, then
+// the rename over `path`. The stop signals wait meanwhile, and the
+// temporary name is known to their handler.
+bool ReplaceWithUnnamed(int fd, const std::string& folder, const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = NextTemporaryName(folder);
+    if (name.size() >= sizeof gTemporary) return false;
+    const StopSignalsHeld held;
+    if (!LinkUnnamed(fd, name)) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    std::memcpy(gTemporary, name.c_str(), name.size() + 1);
+    gHasTemporary = 1;
+    const bool renamed = ::rename(name.c_str(), path.c_str()) == 0;
+    if (!renamed) ::unlink(name.c_str());
+    gHasTemporary = 0;
+    return renamed;
+  }
+  return false;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -150,26 +177,30 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Create(const std::string& path) {
   RemoveTemporaryOnStopSignals();
-  // What is at the name is looked at, never followed. A name that does not
-  // exist yet, the usual case, holds nothing to keep: the output is an
-  // unnamed file of the folder, which no signal or crash can leave behind,
-  // linked in when complete. What exists is replaced by a rename from a
-  // temporary name, which takes the place of the name all at once.
-  struct stat existing;
-  const bool exists = ::lstat(path.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && !MayReplace(path, existing)) return false;
+  refused_ = false;
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // Where the folder has unnamed files, the output is one, which no signal
+  // or crash can leave behind; what is at the name is looked at only when
+  // it is given the name (Close), so a name that does not exist yet, the
+  // usual case, costs no look at all.
   int fd = -1;
-  std::string temporary;
-  if (!exists && UnnamedFilesCanBeNamed()) {
+  if (UnnamedFilesCanBeNamed())
     fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  std::string temporary;
+  if (fd < 0) {
+    // A file system without unnamed files: what is at the name is looked
+    // at first, never followed, then the output is made under a temporary
+    // name and renamed over it when complete.
+    struct stat existing;
+    const bool exists = ::lstat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && !MayReplace(path, existing)) return false;
+    fd = CreateNamedTemporary(folder, temporary);
   }
-  // A file system without unnamed files refuses them; a named one serves.
-  if (fd < 0) fd = CreateNamedTemporary(folder, temporary);
   if (fd < 0) return false;
   path_ = path;
+  folder_ = folder;
   temporary_ = temporary;
   handle_ = fd;
   return true;
@@ -209,10 +240,23 @@ bool OutputFile::Close() {
   handle_ = -1;
   bool kept;
   if (temporary_.empty()) {
-    // linkat never replaces: a name that came into being meanwhile stays,
-    // and the output is dropped. An error that only the closing reports
-    // takes the new file away again; nothing was there before it.
+    // linkat never replaces: a new name takes the output at once. A name
+    // that exists is looked at now, never followed: what may be replaced
+    // is, by a rename from a temporary name, which takes the place of the
+    // name all at once; what may not stays, and the output is refused as
+    // opening it for writing would have been.
     kept = LinkUnnamed(fd, path_);
+    if (!kept && errno == EEXIST) {
+      struct stat existing;
+      if (::lstat(path_.c_str(), &existing) == 0 && !MayReplace(path_, existing)) {
+        refused_ = true;
+      } else {
+        kept = ReplaceWithUnnamed(fd, folder_, path_);
+      }
+    }
+    // An error that only the closing reports takes the new file away
+    // again; what was there before it is gone already, and the output
+    // failed as a write.
     if (::close(fd) != 0 && kept) {
       ::unlink(path_.c_str());
       kept = false;
