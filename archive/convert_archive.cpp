@@ -19,10 +19,12 @@ namespace archive {
 namespace {
 
 // The driver reads the entries a buffer at a time: at least enough for any
-// entry's header, so a writer finds it whole at the entry's start, and at
-// most what stays in the processor's cache, however large the pieces
-// written.
-constexpr std::size_t kMaxReadSize = 128 * 1024;
+// entry's header, so a writer finds it whole at the entry's start, as
+// large as the pieces written (256 KiB by default) and at most 1 MiB.
+// Measured on a stored entry of 256 MiB (ext4), against cp of the same
+// file: reads of 256 KiB 0.96-1.01, of 128 KiB 1.07. The decoder takes its
+// input from it in cache-sized pieces of its own.
+constexpr std::size_t kMaxReadSize = 1024 * 1024;
 static_assert(EntryReader::kMinHead >= SoundHeader::kSize && EntryReader::kMinHead >= CompressedHeader::kSize);
 
 // The writer the entry's tag selects; an entry shorter than its tag is a

@@ -13,6 +13,7 @@ EntryReader::EntryReader(std::FILE* archive, std::uint64_t fileLength, std::uint
       buffer_(buffer),
       capacity_(capacity),
       bufferStart_(0),
+      entryStart_(0),
       position_(0),
       entryEnd_(0),
       streamOffset_(UINT64_MAX) {}
@@ -56,6 +57,7 @@ bool EntryReader::Fill(std::size_t need) {
 }
 
 bool EntryReader::Begin(std::uint64_t offset, std::uint32_t size) {
+  entryStart_ = offset;
   position_ = offset;
   entryEnd_ = offset + size;
   failed_ = false;
@@ -83,7 +85,12 @@ std::size_t EntryReader::Read(std::uint8_t* into, std::size_t size) {
 }
 
 void EntryReader::CopyRestInSystem(vcl::OutputFile& file, std::uint64_t piece, const std::function<void()>& between) {
-  if (failed_ || Available() != 0) return;
+  // Only an entry that starts on a page of the archive: then each byte lies
+  // as far into its page of the archive as into its page of the output, and
+  // the system moves whole pages. Otherwise it copies them a byte at a time
+  // and takes half as long again as reading and writing them here (256 MiB
+  // on ext4: 0.18 s against 0.12 s, which is what cp takes for the file).
+  if (failed_ || Available() != 0 || entryStart_ % kPageSize != 0) return;
   while (position_ < entryEnd_) {
     const std::uint64_t copied = file.CopyFrom(archive_, position_, std::min(entryEnd_ - position_, piece));
     if (copied == 0) return;

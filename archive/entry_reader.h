@@ -26,6 +26,8 @@ class EntryReader {
   // The most of an entry's start that Head() holds whenever the entry has
   // that many bytes: room for any entry's header.
   static constexpr std::size_t kMinHead = 64;
+  // The system's page, which copies inside it move whole.
+  static constexpr std::uint64_t kPageSize = 4096;
 
   // Starts the entry of `size` bytes at `offset`, at or after the last
   // one's end; false when its first bytes could not be read.
@@ -45,9 +47,9 @@ class EntryReader {
 
   // Copies what is left of the entry beyond the buffer into `file` inside
   // the system, without reading it here, where the system can (Linux:
-  // copy_file_range), `piece` bytes at a time with `between` called after
-  // each. What it leaves, the system refusing or failing, is read as usual,
-  // so that a failure is told as the read or the write it was.
+  // copy_file_range) and it is faster (an entry that starts on a page),
+  // `piece` bytes at a time with `between` called after each. What it leaves, the system refusing or failing, is read
+  // as usual, so that a failure is told as the read or the write it was.
   void CopyRestInSystem(vcl::OutputFile& file, std::uint64_t piece, const std::function<void()>& between);
 
   // The entry's bytes not yet taken.
@@ -66,7 +68,8 @@ class EntryReader {
   std::size_t capacity_;
   std::uint64_t bufferStart_;  // the archive's offset of buffer_[0]
   std::size_t filled_ = 0;     // bytes of the file in the buffer
-  std::uint64_t position_;     // the entry's next byte
+  std::uint64_t entryStart_;
+  std::uint64_t position_;  // the entry's next byte
   std::uint64_t entryEnd_;
   std::uint64_t streamOffset_;  // where the stream's own position is; unknown at first
   bool failed_ = false;
