@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "archive/conversion.h"
+#include "archive/entry_reader.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/conversion_sandbox.h"
 #include "tests/support/sample_data.h"
@@ -37,22 +38,27 @@ class ShrinkingHost final : public archive::ConversionHost {
 TEST(ShrinkingArchive, AnEntryCutWhileItIsReadLeavesNoPart) {
   const Bytes picture = fixture::ImageLikeData(200000, 3);
   const Bytes codes = fixture::RandomBytes(200000, 4);
+  // A stored entry on a page of the archive is copied inside the system,
+  // one elsewhere read and written here.
+  const Bytes onAPage(archive::EntryReader::kPageSize - 16, 'p');
   const struct {
     const char* what;
+    Bytes first;
     Bytes entry;
   } cases[] = {
-      {"stored", fixture::RandomBytes(1 << 20, 5)},
-      {"compressed", fixture::CompressedEntry(picture)},
-      {"sound", fixture::SoundEntry({}, codes)},
+      {"stored", {'a'}, fixture::RandomBytes(1 << 20, 5)},
+      {"stored on a page", onAPage, fixture::RandomBytes(1 << 20, 6)},
+      {"compressed", {'a'}, fixture::CompressedEntry(picture)},
+      {"sound", {'a'}, fixture::SoundEntry({}, codes)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes archive = fixture::ArchiveBuilder().Add("FIRST.TXT", {'a'}).Add("LONG.BIN", c.entry).Build();
+    const Bytes archive = fixture::ArchiveBuilder().Add("FIRST.TXT", c.first).Add("LONG.BIN", c.entry).Build();
     sandbox::ConversionSandbox box;
     fixture::WriteFile(box.ArchivePath(), archive);
     // Down to the middle of the long entry; pieces of 4 KiB, so the cut
     // falls between two of its reads or copies.
-    ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(16 + 1 + c.entry.size() / 2));
+    ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(16 + c.first.size() + c.entry.size() / 2));
     const sandbox::Outcome outcome = box.Run([&](TForm1&) {
       fixture::WriteFile(box.OutputPrefix() + "LONG.BIN", {'o', 'l', 'd'});
       archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {4096});
@@ -60,6 +66,27 @@ TEST(ShrinkingArchive, AnEntryCutWhileItIsReadLeavesNoPart) {
     EXPECT_EQ(host.outcomes, (std::vector<archive::Outcome>{archive::Outcome::Written, archive::Outcome::ReadError}));
     EXPECT_EQ(outcome.files, (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
     EXPECT_EQ(box.ReadOutput("LONG.BIN"), (Bytes{'o', 'l', 'd'}));
+  }
+}
+
+// The same bytes whichever way a stored entry goes: copied inside the
+// system when it starts on a page of the archive, read and written here
+// otherwise, in pieces of every size.
+TEST(StoredEntries, OnAPageOrNotComeOutTheSame) {
+  const Bytes aligned = fixture::RandomBytes(300000, 7), elsewhere = fixture::RandomBytes(300000, 8);
+  const Bytes archive = fixture::ArchiveBuilder()
+                            .Add("PAD.BIN", Bytes(archive::EntryReader::kPageSize - 16, 'p'))
+                            .Add("ALIGNED.BIN", aligned)
+                            .Add("OTHER.BIN", elsewhere)
+                            .Build();
+  sandbox::ConversionSandbox box;
+  fixture::WriteFile(box.ArchivePath(), archive);
+  for (const std::size_t pieceSize : {std::size_t{64}, std::size_t{4096}, archive::kDefaultPieceSize}) {
+    SCOPED_TRACE(pieceSize);
+    ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(archive.size()));
+    box.Run([&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
+    EXPECT_EQ(box.ReadOutput("ALIGNED.BIN"), aligned);
+    EXPECT_EQ(box.ReadOutput("OTHER.BIN"), elsewhere);
   }
 }
 
