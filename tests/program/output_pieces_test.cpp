@@ -30,6 +30,16 @@ class SilentHost final : public archive::ConversionHost {
   std::vector<std::string> complaints;
 };
 
+// The same, keeping every outcome with its subject.
+class RecordingHost final : public archive::ConversionHost {
+ public:
+  bool StopBeforeEntry() override { return false; }
+  void SetProgressMaximum(std::uint16_t) override {}
+  void StepProgress() override {}
+  void Report(archive::Outcome outcome, const std::string& subject) override { reports.emplace_back(outcome, subject); }
+  std::vector<std::pair<archive::Outcome, std::string>> reports;
+};
+
 TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
   fixture::ArchiveBuilder builder = fixture::EveryKindArchive();
   std::map<std::string, Bytes> expected;
@@ -59,6 +69,32 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
     }
     EXPECT_EQ(outcome.files, names);
   }
+}
+
+// The buffers a writer makes its output in are the only memory a
+// conversion asks for as it goes: one the system cannot give ends the
+// conversion with the memory outcome and the entry's name, after the
+// entries before it, with nothing of the entry written. A piece size of
+// 256 TiB, beyond any address space, asks for such a buffer.
+TEST(OutputPieces, ABufferTheSystemCannotGiveEndsTheConversion) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process on a request it cannot meet";
+#else
+  const Bytes archive = fixture::ArchiveBuilder()
+                            .Add("A.TXT", fixture::ToBytes("stored"))
+                            .Add("B.BIN", fixture::CompressedEntry(fixture::ToBytes("compressed")))
+                            .Add("C.TXT", fixture::ToBytes("never"))
+                            .Build();
+  sandbox::ConversionSandbox box;
+  fixture::WriteFile(box.ArchivePath(), archive);
+  RecordingHost host;
+  box.Run(
+      [&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {std::size_t{1} << 48}); });
+  EXPECT_EQ(host.reports, (std::vector<std::pair<archive::Outcome, std::string>>{
+                              {archive::Outcome::Written, "A.TXT"}, {archive::Outcome::OutOfMemory, "B.BIN"}}));
+  EXPECT_EQ(box.ReadOutput("A.TXT"), fixture::ToBytes("stored"));
+  EXPECT_FALSE(box.ReadOutput("B.BIN"));
+#endif
 }
 
 }  // namespace
