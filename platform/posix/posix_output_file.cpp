@@ -146,26 +146,23 @@ int CreateNamedTemporary(const std::string& folder, std::string& name) {
   return -1;
 }
 
-// Gives the unnamed file `fd` the name `path`, where something that may be
-// replaced is: first a temporary name of the tool's own beside it, then
-// the rename over `path`. The stop signals wait meanwhile, and the
-// temporary name is known to their handler.
-bool ReplaceWithUnnamed(int fd, const std::string& folder, const std::string& path) {
+// Gives the unnamed file `fd` a temporary name of the tool's own in
+// `folder`, which Close renames over the entry's name once the file is
+// closed whole. The stop signals wait meanwhile, and the name is known to
+// their handler.
+bool LinkUnderTemporaryName(int fd, const std::string& folder, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = NextTemporaryName(folder);
-    if (name.size() >= sizeof gTemporary) return false;
+    name = NextTemporaryName(folder);
+    if (name.size() >= sizeof gTemporary) break;
     const StopSignalsHeld held;
-    if (!LinkUnnamed(fd, name)) {
-      if (errno == EEXIST) continue;
-      return false;
+    if (LinkUnnamed(fd, name)) {
+      std::memcpy(gTemporary, name.c_str(), name.size() + 1);
+      gHasTemporary = 1;
+      return true;
     }
-    std::memcpy(gTemporary, name.c_str(), name.size() + 1);
-    gHasTemporary = 1;
-    const bool renamed = ::rename(name.c_str(), path.c_str()) == 0;
-    if (!renamed) ::unlink(name.c_str());
-    gHasTemporary = 0;
-    return renamed;
+    if (errno != EEXIST) break;
   }
+  name.clear();
   return false;
 }
 
@@ -238,30 +235,33 @@ bool OutputFile::Close() {
   if (handle_ < 0) return false;
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
-  bool kept;
+  bool kept = false;
+  bool closed = false;
   if (temporary_.empty()) {
-    // linkat never replaces: a new name takes the output at once. A name
-    // that exists is looked at now, never followed: what may be replaced
-    // is, by a rename from a temporary name, which takes the place of the
-    // name all at once; what may not stays, and the output is refused as
-    // opening it for writing would have been.
-    kept = LinkUnnamed(fd, path_);
-    if (!kept && errno == EEXIST) {
+    // linkat never replaces: a new name takes the output at once; an error
+    // that only the closing reports takes it away again, as nothing was
+    // there before it. A name that exists is looked at now, never followed:
+    // what may not be replaced stays, and the output is refused as opening
+    // it for writing would have been; what may is replaced below, like a
+    // named temporary's.
+    if (LinkUnnamed(fd, path_)) {
+      kept = ::close(fd) == 0;
+      if (!kept) ::unlink(path_.c_str());
+      closed = true;
+    } else if (errno == EEXIST) {
       struct stat existing;
       if (::lstat(path_.c_str(), &existing) == 0 && !MayReplace(path_, existing)) {
         refused_ = true;
       } else {
-        kept = ReplaceWithUnnamed(fd, folder_, path_);
+        LinkUnderTemporaryName(fd, folder_, temporary_);
       }
     }
-    // An error that only the closing reports takes the new file away
-    // again; what was there before it is gone already, and the output
-    // failed as a write.
-    if (::close(fd) != 0 && kept) {
-      ::unlink(path_.c_str());
-      kept = false;
-    }
-  } else {
+  }
+  if (!closed && temporary_.empty()) {
+    ::close(fd);
+  } else if (!closed) {
+    // Renamed over the name, which it takes all at once, only when the
+    // file was closed whole; otherwise what was there stays.
     kept = ::close(fd) == 0;
     const StopSignalsHeld held;
     kept = kept && ::rename(temporary_.c_str(), path_.c_str()) == 0;
