@@ -25,15 +25,10 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
   bool written = true;
-  bool first = true;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
       {input, output, folder.PieceSize()},
-      [&](const std::uint8_t* piece, std::size_t n) {
-        if (!first) folder.BetweenPieces();
-        first = false;
-        return written = file.Write(piece, n);
-      });
+      [&](const std::uint8_t* piece, std::size_t n) { return written = file.Write(piece, n); });
   if (!written) return Outcome::WriteError;
   if (result.end == StreamResult::End::kReadFailed) {
     file.Drop();

@@ -38,6 +38,8 @@ Outcome EntryOutput::Create() {
 }
 
 bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
+  if (written_) folder_.BetweenPieces();
+  written_ = true;
   if (file_.Write(bytes, size)) return true;
   file_.Remove();
   return false;
@@ -63,14 +65,11 @@ Outcome WriteRawEntry(OutputFolder& folder, EntryReader& entry, const std::strin
   // buffer at a time.
   EntryOutput output(folder, name);
   if (const Outcome created = output.Create(); created != Outcome::Written) return created;
-  bool first = true;
   for (;;) {
     std::size_t got = 0;
     const std::uint8_t* const bytes = entry.Next(SIZE_MAX, got);
     if (got == 0) break;
     if (!output.Write(bytes, got)) return Outcome::WriteError;
-    if (!first) folder.BetweenPieces();
-    first = false;
     entry.CopyRestInSystem(output.File(), kPiecesPerSystemCopy * folder.PieceSize(), [&] { folder.BetweenPieces(); });
   }
   if (entry.Failed()) {

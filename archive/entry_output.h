@@ -60,7 +60,8 @@ class EntryOutput {
 
   // Written when the file is there to write into; CannotCreate otherwise.
   Outcome Create();
-  // False, the file removed, when the system did not take the bytes.
+  // False, the file removed, when the system did not take the bytes. Each
+  // piece after the first lets the host run its events first.
   bool Write(const std::uint8_t* bytes, std::size_t size);
   // The system's file, for a copy inside the system.
   vcl::OutputFile& File() { return file_; }
@@ -74,6 +75,7 @@ class EntryOutput {
   OutputFolder& folder_;
   const std::string& name_;
   vcl::OutputFile file_;
+  bool written_ = false;  // a piece is out
 };
 
 }  // namespace archive

@@ -51,7 +51,6 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
     if (!output.Write(buffer, filled + 2 * n)) return Outcome::WriteError;
     left -= n;
     filled = 0;
-    if (left > 0) folder.BetweenPieces();
   } while (left > 0);
   return output.Finish(2 * (std::uint64_t{sound.dataLength} - count));
 }
