@@ -17,23 +17,19 @@ namespace {
 
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
+using fixture::FileOf;
+using fixture::kBeep;
+using fixture::kFinished;
+using fixture::kStopped;
 using fixture::RunResult;
 using fixture::ToBytes;
 using fixture::ToolFolder;
 using Lines = std::vector<std::string>;
 
-const std::string kFinished = "message: 変換終了しました。";
-const std::string kStopped = "message: 変換中止しました。";
-const std::string kBeep = "beep: exclamation";
-
 Bytes AllCodes() {
   Bytes codes;
   for (int c = 0; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
   return codes;
-}
-
-Bytes FileOf(const ToolFolder& tool, const std::string& name) {
-  return fixture::ReadFile(tool.File(name)).value_or(ToBytes("<missing>"));
 }
 
 const fixture::SoundFormat kMono{1, 1, 22050, 22050, 1, 8};
@@ -55,7 +51,7 @@ TEST(Conversion, EveryKindOfEntryComesOutExact) {
   Lines names;
   for (const auto& [name, bytes] : expected) {
     names.push_back(name);
-    EXPECT_EQ(FileOf(tool, name), bytes) << name;
+    EXPECT_EQ(FileOf(tool.File(name)), bytes) << name;
   }
   EXPECT_EQ(tool.OutputFiles(), names);
 }
@@ -84,7 +80,7 @@ TEST(Conversion, WaveFilesReadInOtherTools) {
 
   const std::string sox = "sox " + tool.File("M.WAV") + " -t s16 -r 22050 -c 1 " + tool.Scratch() + "/m.raw";
   ASSERT_EQ(std::system(sox.c_str()), 0);
-  const Bytes wav = FileOf(tool, "M.WAV");
+  const Bytes wav = FileOf(tool.File("M.WAV"));
   EXPECT_EQ(fixture::ReadFile(tool.Scratch() + "/m.raw"), Bytes(wav.begin() + 44, wav.end()));
 }
 

@@ -27,22 +27,20 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
+using fixture::FileOf;
+using fixture::kBeep;
+using fixture::kFinished;
+using fixture::kOpenError;
+using fixture::kWriteError;
 using fixture::RunResult;
 using fixture::ToBytes;
 using fixture::ToolFolder;
 using Lines = std::vector<std::string>;
 
-const std::string kFinished = "message: 変換終了しました。";
-const std::string kBeep = "beep: exclamation";
-const std::string kOpenError = "message: ファイルオープンエラー！\\n";
-const std::string kWriteError = "message: ファイル書き込みエラー！\\n";
-
 #define SKIP_WITHOUT_PRIVATE_MOUNTS()                                                             \
   if (const std::string refused = fixture::PrivateMountsRefused(); !refused.empty()) {            \
     GTEST_SKIP() << "this system does not let a test make mounts of its own (" << refused << ")"; \
   }
-
-Bytes FileOf(const std::string& path) { return fixture::ReadFile(path).value_or(ToBytes("<missing>")); }
 
 bool IsRegularFile(const std::string& path) { return fs::is_regular_file(fs::symlink_status(path)); }
 

@@ -22,17 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
+using fixture::FileOf;
+using fixture::kBeep;
+using fixture::kFinished;
+using fixture::kOpenError;
+using fixture::kWriteError;
 using fixture::RunResult;
 using fixture::ToBytes;
 using fixture::ToolFolder;
 using Lines = std::vector<std::string>;
-
-const std::string kFinished = "message: 変換終了しました。";
-const std::string kBeep = "beep: exclamation";
-const std::string kOpenError = "message: ファイルオープンエラー！\\n";
-const std::string kWriteError = "message: ファイル書き込みエラー！\\n";
-
-Bytes FileOf(const std::string& path) { return fixture::ReadFile(path).value_or(ToBytes("<missing>")); }
 
 // A "B1" entry that expands to `bytes` written zeros (no zero tail): each
 // reference copies 18 bytes of the ring, which starts as zeros.

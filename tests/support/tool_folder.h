@@ -12,6 +12,19 @@
 
 namespace fixture {
 
+// The lines the scripted executable writes for what a person sees (its
+// trace): the end messages, the beep, and the first line of the failure
+// step's messages, whose second line names the file.
+inline const std::string kFinished = "message: 変換終了しました。";
+inline const std::string kStopped = "message: 変換中止しました。";
+inline const std::string kBeep = "beep: exclamation";
+inline const std::string kOpenError = "message: ファイルオープンエラー！\\n";
+inline const std::string kWriteError = "message: ファイル書き込みエラー！\\n";
+
+// A file's bytes, or "<missing>" when there is none, for comparisons that
+// say which.
+inline Bytes FileOf(const std::string& path) { return ReadFile(path).value_or(ToBytes("<missing>")); }
+
 struct RunResult {
   int exitStatus;                  // -1 when the process did not exit normally
   std::vector<std::string> lines;  // standard output, one entry per line

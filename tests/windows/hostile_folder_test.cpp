@@ -19,35 +19,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using driver::FilesIn;
+using driver::Read;
 using driver::TempFolder;
 using driver::ToolWindow;
+using driver::Write;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
 using fixture::ToBytes;
 using vcl::win32::Narrow;
 using vcl::win32::Widen;
-
-void Write(const fs::path& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(file.good()) << path;
-}
-
-Bytes Read(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return ToBytes("<missing>");
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Every name in the folder, hidden ones too, the tool itself excepted.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".exe") names.push_back(Narrow(entry.path().filename().wstring()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Converts `archive` with the tool in `folder` and returns the end message.
 std::string ConvertIn(const fs::path& folder, const Bytes& archive, int& exitStatus) {
@@ -78,7 +59,7 @@ TEST(HostileFolder, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(message, "ファイルオープンエラー！\none.txt");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(Read(folder.Path() / L"one.txt"), ToBytes("the user's own"));
-  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"A.TXT", "one.txt"}));
+  EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"A.TXT", "one.txt"}));
   SetFileAttributesW((folder.Path() / L"one.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -96,7 +77,7 @@ TEST(HostileFolder, ALinkOfAnEntrysNameLeavesWhatItPointsTo) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Read(root / L"outside" / L"keep.txt"), ToBytes("not the tool's"));
   EXPECT_EQ(Read(root / L"tool" / L"last.bin"), ToBytes("the entry"));
-  EXPECT_EQ(Names(root / L"tool"), (std::vector<std::string>{"A.TXT", "last.bin"}));
+  EXPECT_EQ(FilesIn(root / L"tool"), (std::vector<std::string>{"A.TXT", "last.bin"}));
 }
 
 TEST(HostileFolder, AFullDiskKeepsWhatWasThere) {
@@ -114,7 +95,7 @@ TEST(HostileFolder, AFullDiskKeepsWhatWasThere) {
   EXPECT_EQ(message, "ファイル書き込みエラー！\nbig.raw");
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(Read(folder / L"big.raw") == old) << "big.raw is not the old file";
-  EXPECT_EQ(Names(folder), (std::vector<std::string>{"A.TXT", "big.raw"}));
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"A.TXT", "big.raw"}));
 }
 
 }  // namespace

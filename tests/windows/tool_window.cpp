@@ -1,9 +1,11 @@
 #include "tests/windows/tool_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -107,6 +109,27 @@ TempFolder::TempFolder(const std::string& name) {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+void Write(const fs::path& path, const fixture::Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file.good()) throw std::runtime_error("cannot write " + Narrow(path.wstring()));
+}
+
+fixture::Bytes Read(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fixture::Bytes{'<', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
+  return fixture::Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".exe") names.push_back(Narrow(entry.path().filename().wstring()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 fs::path ToolExecutable() {

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <windows.h>
+
+#include "tests/support/bytes.h"
 
 namespace driver {
 
@@ -24,6 +27,14 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A file's bytes on a path of any characters: written whole (an error is
+// thrown otherwise), or read, "<missing>" when there is no file.
+void Write(const std::filesystem::path& path, const fixture::Bytes& bytes);
+fixture::Bytes Read(const std::filesystem::path& path);
+
+// The names in `folder`, hidden ones too, sorted; the tool itself excepted.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 
 // The executable under test: PORTEMINA_TOOL, a Windows path.
 std::filesystem::path ToolExecutable();

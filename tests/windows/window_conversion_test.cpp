@@ -21,8 +21,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using driver::FilesIn;
+using driver::Read;
 using driver::TempFolder;
 using driver::ToolWindow;
+using driver::Write;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
 using fixture::ToBytes;
@@ -32,27 +35,6 @@ using vcl::win32::Widen;
 const char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
 const char kFinished[] = "変換終了しました。";
 const char kStopped[] = "変換中止しました。";
-
-void Write(const fs::path& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(file.good()) << path;
-}
-
-Bytes Read(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Names of the files in the tool's folder, the tool itself excepted.
-std::vector<std::string> OutputFiles(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".exe") names.push_back(Narrow(entry.path().filename().wstring()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Starts a conversion of `archive` (a name the dialog resolves) and returns
 // the end message box once it shows.
@@ -129,8 +111,8 @@ TEST(WindowConversion, ConvertsEveryKindIntoTheToolsFolder) {
     EXPECT_EQ(Read(toolFolder.Path() / Widen(e.fileName)), e.file) << e.fileName;
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(OutputFiles(toolFolder.Path()), names);
-  EXPECT_EQ(OutputFiles(archiveFolder.Path()), std::vector<std::string>{"game.dat"});
+  EXPECT_EQ(FilesIn(toolFolder.Path()), names);
+  EXPECT_EQ(FilesIn(archiveFolder.Path()), std::vector<std::string>{"game.dat"});
 
   // Back to idle: the start button works again, the stop button is off.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -184,7 +166,7 @@ TEST(WindowConversion, StopButtonEndsBetweenEntries) {
   ASSERT_GE(done, 1);
   ASSERT_LT(done, kEntries);
   // Exactly the entries before the stop came out, each whole.
-  const std::vector<std::string> files = OutputFiles(toolFolder.Path());
+  const std::vector<std::string> files = FilesIn(toolFolder.Path());
   ASSERT_EQ(files.size(), static_cast<std::size_t>(done));
   for (int i = 0; i < done; ++i) {
     char name[16];
@@ -211,7 +193,7 @@ TEST(WindowConversion, AConversionAfterAStopConvertsEverything) {
   EXPECT_EQ(ToolWindow::MessageText(box), kFinished);
   EXPECT_EQ(tool.ProgressPosition(), kEntries);
   ToolWindow::PressOk(box);
-  EXPECT_EQ(OutputFiles(toolFolder.Path()).size(), static_cast<std::size_t>(kEntries));
+  EXPECT_EQ(FilesIn(toolFolder.Path()).size(), static_cast<std::size_t>(kEntries));
   EXPECT_EQ(tool.Close(), 0);
 }
 
@@ -421,7 +403,7 @@ TEST(WindowConversion, TheWindowAnswersDuringALongEntry) {
   HWND box = tool.WaitForMessageBox();
   EXPECT_EQ(ToolWindow::MessageText(box), kStopped);
   ToolWindow::PressOk(box);
-  EXPECT_EQ(OutputFiles(toolFolder.Path()), (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
+  EXPECT_EQ(FilesIn(toolFolder.Path()), (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
   std::error_code error;
   EXPECT_EQ(fs::file_size(toolFolder.Path() / L"LONG.BIN", error), unpacked);
   EXPECT_EQ(tool.Close(), 0);
@@ -446,7 +428,7 @@ TEST(WindowConversion, ClosingDuringAConversionStopsIt) {
   ToolWindow::PressOk(box);
   EXPECT_EQ(tool.WaitForExit(), 0);
   EXPECT_LT(done, kEntries);
-  EXPECT_EQ(OutputFiles(toolFolder.Path()).size(), static_cast<std::size_t>(done));
+  EXPECT_EQ(FilesIn(toolFolder.Path()).size(), static_cast<std::size_t>(done));
 }
 
 // An install folder that is not there: the dialog opens at its default,
