@@ -133,7 +133,7 @@ Expander PathFunction(SamplePath path) {
 }
 
 // The fastest path the processor has.
-Expander Fastest() { return ProcessorHas(SamplePath::kAvx2) ? ExpandAvx2 : ExpandScalar; }
+Expander Fastest() { return PathFunction(ProcessorHas(SamplePath::kAvx2) ? SamplePath::kAvx2 : SamplePath::kScalar); }
 
 }  // namespace
 
