@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/file_identity.h"
 #include "platform/os.h"
@@ -80,10 +81,15 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+// The running executable's identity, looked up once: it is the same file
+// for the life of the process, however many existing names are met.
 bool IsRunningExecutable(FileIdentity identity) {
-  struct stat self;
-  return ::stat(os::ExecutablePath().c_str(), &self) == 0 &&
-         FileIdentity{static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)} == identity;
+  static const std::optional<FileIdentity> self = []() -> std::optional<FileIdentity> {
+    struct stat info;
+    if (::stat(os::ExecutablePath().c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  }();
+  return self && *self == identity;
 }
 
 // Whether what `existing` describes at `path` may be replaced: a link

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,21 +22,28 @@ bool IdentityOf(HANDLE file, FileIdentity& identity) {
   return true;
 }
 
-bool IsRunningExecutable(FileIdentity identity) {
+// The running executable's identity, looked up once: it is the same file
+// for the life of the process, however many existing names are met.
+std::optional<FileIdentity> RunningExecutable() {
   std::vector<wchar_t> self(MAX_PATH);
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n == 0) return false;
+    if (n == 0) return std::nullopt;
     if (n < self.size()) break;
     self.resize(self.size() * 2);
   }
   HANDLE file = CreateFileW(self.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   FileIdentity running{};
   const bool known = IdentityOf(file, running);
   CloseHandle(file);
-  return known && running == identity;
+  return known ? std::optional<FileIdentity>(running) : std::nullopt;
+}
+
+bool IsRunningExecutable(FileIdentity identity) {
+  static const std::optional<FileIdentity> running = RunningExecutable();
+  return running && *running == identity;
 }
 
 // Whether what is at `path` (with these attributes) may be replaced: a
