@@ -143,7 +143,7 @@ class TForm1::ConversionHost final : public archive::ConversionHost {
 
 void TForm1::ConvertArchive(const std::string& path) {
   ConversionHost host(*this);
-  archive::ConvertArchive(path, BaseDir, host);
+  archive::ConvertEntries(path, BaseDir, host);
 }
 
 void TForm1::StopButtonClick(TObject*) { StopRequested = true; }

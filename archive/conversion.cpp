@@ -7,6 +7,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
+#include "archive/entry_name.h"
 #include "archive/entry_output.h"
 #include "archive/entry_reader.h"
 #include "archive/entry_writers.h"
@@ -41,7 +42,7 @@ Outcome WriteEntry(OutputFolder& folder, EntryReader& entry, const std::string& 
 // Entries are located by adding up the sizes in index order; the index holds
 // no offsets. Every size read from the file is checked against what the file
 // holds before anything is allocated or read for it.
-void ConvertArchive(const std::string& path, const std::string& folderPrefix, ConversionHost& host,
+void ConvertEntries(const std::string& path, const std::string& folderPrefix, ConversionHost& host,
                     const ConversionOptions& options) {
   vcl::FileStream archive = vcl::OpenFileStream(path, "rb");
   if (!archive) return host.Report(Outcome::OpenError, path);

@@ -167,14 +167,6 @@ StreamResult DecodePieces(LzssDecoder& decoder, std::uint64_t unpackedSize, std:
 
 }  // namespace
 
-std::uint64_t LzssDecoder::DecodeInPieces(std::uint64_t unpackedSize, std::uint8_t* buffer, std::size_t pieceSize,
-                                          const PieceSink& sink) {
-  assert(buffer_ == nullptr);
-  return DecodePieces(
-             *this, unpackedSize, buffer, pieceSize, [] { return false; }, sink)
-      .produced;
-}
-
 StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader& read, std::uint64_t unpackedSize,
                                   const StreamBuffers& buffers, const LzssDecoder::PieceSink& sink) {
   LzssDecoder decoder(LzssDecoder::InputBuffer{buffers.input, LzssDecoder::kInputBufferSize});
@@ -189,12 +181,6 @@ StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader
     return true;
   };
   return DecodePieces(decoder, unpackedSize, buffers.output, buffers.pieceSize, refill, sink);
-}
-
-std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                       std::size_t unpackedSize) {
-  LzssDecoder decoder(source, packedLength);
-  return static_cast<std::size_t>(decoder.Decode(destination, destination + unpackedSize, 0) - destination);
 }
 
 }  // namespace archive
