@@ -13,7 +13,7 @@
 #include "archive/entry_writers.h"
 #include "archive/lzss_format.h"
 #include "archive/sound_format.h"
-#include "platform/file_stream.h"
+#include "platform/system/file_stream.h"
 
 namespace archive {
 

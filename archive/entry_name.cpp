@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/text.h"
+#include "platform/system/text.h"
 
 namespace archive {
 

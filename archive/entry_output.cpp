@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "archive/lzss_decoder.h"
-#include "platform/paths.h"
+#include "platform/system/paths.h"
 
 namespace archive {
 

@@ -10,7 +10,7 @@
 
 #include "archive/conversion.h"
 #include "archive/lzss_format.h"
-#include "platform/output_file.h"
+#include "platform/system/output_file.h"
 
 namespace archive {
 
