@@ -7,37 +7,14 @@
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
+#include "archive/entry_kinds.h"
 #include "archive/entry_name.h"
 #include "archive/entry_output.h"
 #include "archive/entry_reader.h"
-#include "archive/entry_writers.h"
-#include "archive/lzss_format.h"
-#include "archive/sound_format.h"
+#include "archive/scratch_space.h"
 #include "platform/system/file_stream.h"
 
 namespace archive {
-
-namespace {
-
-// The driver reads the entries a buffer at a time: at least enough for any
-// entry's header, so a writer finds it whole at the entry's start, as
-// large as the pieces written (256 KiB by default) and at most 1 MiB.
-// Measured on a stored entry of 256 MiB (ext4), against cp of the same
-// file: reads of 256 KiB 0.96-1.01, of 128 KiB 1.07. The decoder takes its
-// input from it in cache-sized pieces of its own.
-constexpr std::size_t kMaxReadSize = 1024 * 1024;
-static_assert(EntryReader::kMinHead >= SoundHeader::kSize && EntryReader::kMinHead >= CompressedHeader::kSize);
-
-// The writer the entry's tag selects; an entry shorter than its tag is a
-// stored entry.
-Outcome WriteEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
-  const std::uint16_t tag = entry.HeadSize() >= kTagSize ? LoadLE16(entry.Head()) : 0;
-  if (tag == kCompressedTag) return WriteCompressedEntry(folder, entry, name);
-  if (tag == kSoundTag) return WriteSoundEntry(folder, entry, name);
-  return WriteRawEntry(folder, entry, name);
-}
-
-}  // namespace
 
 // Entries are located by adding up the sizes in index order; the index holds
 // no offsets. Every size read from the file is checked against what the file
@@ -75,8 +52,9 @@ void ConvertEntries(const std::string& path, const std::string& folderPrefix, Co
 
   host.SetProgressMaximum(header.entryCount);
 
-  OutputFolder folder(folderPrefix, options.pieceSize, host);
-  const std::size_t readSize = std::clamp(options.pieceSize, EntryReader::kMinHead, kMaxReadSize);
+  OutputFolder folder(folderPrefix, host);
+  ScratchSpace scratch(options.pieceSize);
+  const std::size_t readSize = EntryReader::BufferSizeFor(options.pieceSize);
   std::unique_ptr<std::uint8_t[]> readBuffer(new (std::nothrow) std::uint8_t[readSize]);
   if (!readBuffer) return host.Report(Outcome::OutOfMemory, path);
   // Read, not mapped: mapping the archive saved a quarter of the I/O
@@ -95,7 +73,7 @@ void ConvertEntries(const std::string& path, const std::string& folderPrefix, Co
     // Known to be held in full before anything of it is written.
     if (record.size > *fileLength - position) return host.Report(Outcome::ReadError, path);
     if (!entry.Begin(position, record.size)) return host.Report(Outcome::ReadError, path);
-    const Outcome outcome = WriteEntry(folder, entry, *name);
+    const Outcome outcome = KindOf(entry.Head(), record.size).write(folder, scratch, entry, *name);
     position += record.size;
 
     host.Report(outcome, outcome == Outcome::ReadError ? path : *name);

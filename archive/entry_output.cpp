@@ -1,26 +1,12 @@
 #include "archive/entry_output.h"
 
-#include <cstdint>
-#include <new>
 #include <utility>
 
-#include "archive/lzss_decoder.h"
 #include "platform/system/paths.h"
 
 namespace archive {
 
-OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host)
-    : prefix_(std::move(prefix)), pieceSize_(pieceSize), host_(host) {}
-
-std::uint8_t* OutputFolder::Buffer() {
-  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
-  return buffer_.get();
-}
-
-std::uint8_t* OutputFolder::StreamBuffer() {
-  if (!streamBuffer_) streamBuffer_.reset(new (std::nothrow) std::uint8_t[LzssDecoder::kInputBufferSize]);
-  return streamBuffer_.get();
-}
+OutputFolder::OutputFolder(std::string prefix, ConversionHost& host) : prefix_(std::move(prefix)), host_(host) {}
 
 Outcome EntryOutput::Create() {
   if (!vcl::IsSafeFileName(name_) || !file_.Create(folder_.Prefix() + name_)) return Outcome::CannotCreate;

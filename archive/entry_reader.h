@@ -8,12 +8,11 @@
 // I/O error, a file that shrank meanwhile) is remembered, and the writer
 // then gives up with the read error.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-
-#include "platform/system/output_file.h"
+#include <optional>
 
 namespace archive {
 
@@ -28,6 +27,18 @@ class EntryReader {
   static constexpr std::size_t kMinHead = 64;
   // The system's page, which copies inside it move whole.
   static constexpr std::uint64_t kPageSize = 4096;
+
+  // The buffer the conversion reads the entries through, for writers that
+  // make pieces of `pieceSize` bytes: at least kMinHead, so that a writer
+  // finds any header whole at the entry's start, as large as the pieces
+  // written (256 KiB by default) and at most 1 MiB. Measured on a stored
+  // entry of 256 MiB (ext4), against cp of the same file: reads of 256 KiB
+  // 0.96-1.01, of 128 KiB 1.07. The decoder takes its input from it in
+  // cache-sized pieces of its own.
+  static constexpr std::size_t kMaxBufferSize = 1024 * 1024;
+  static constexpr std::size_t BufferSizeFor(std::size_t pieceSize) {
+    return std::clamp(pieceSize, kMinHead, kMaxBufferSize);
+  }
 
   // Starts the entry of `size` bytes at `offset`, at or after the last
   // one's end; false when its first bytes could not be read.
@@ -45,12 +56,21 @@ class EntryReader {
   // when a read failed.
   std::size_t Read(std::uint8_t* into, std::size_t size);
 
-  // Copies what is left of the entry beyond the buffer into `file` inside
-  // the system, without reading it here, where the system can (Linux:
-  // copy_file_range) and it is faster (an entry that starts on a page),
-  // `piece` bytes at a time with `between` called after each. What it leaves, the system refusing or failing, is read
-  // as usual, so that a failure is told as the read or the write it was.
-  void CopyRestInSystem(vcl::OutputFile& file, std::uint64_t piece, const std::function<void()>& between);
+  // Where the rest of the entry lies in the archive, for a copy that does
+  // not pass through here: once the buffer holds nothing more of the entry
+  // and no read has failed, the archive, the offset of the entry's next
+  // byte and the bytes left; nullopt otherwise, and at the entry's end.
+  struct Rest {
+    std::FILE* archive;
+    std::uint64_t offset;
+    std::uint64_t size;
+  };
+  std::optional<Rest> Unbuffered() const;
+  // The next `count` bytes of the entry, at most Left(), were taken by such
+  // a copy.
+  void Skip(std::uint64_t count);
+  // Where the entry starts in the archive.
+  std::uint64_t Start() const { return entryStart_; }
 
   // The entry's bytes not yet taken.
   std::uint64_t Left() const { return entryEnd_ - position_; }

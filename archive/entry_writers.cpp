@@ -1,0 +1,13 @@
+#include "archive/entry_writers.h"
+
+namespace archive {
+
+Outcome OpenOutput(EntryOutput& output, EntryReader& entry, std::size_t headerSize, bool space) {
+  if (!space) return Outcome::OutOfMemory;
+  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  std::size_t skipped = 0;
+  entry.Next(headerSize, skipped);
+  return Outcome::Written;
+}
+
+}  // namespace archive
