@@ -26,42 +26,8 @@ inline T Select(T mask, T a, T b) {
 
 }  // namespace
 
-// Tried on the way here (bench/lzss_decode_bench.cpp, 4 MiB inputs, speed
-// as a multiple of the plain ring decoder's on pictures / text):
-// - one branch per item on the flag bit, exact copies sized by length
-//   branches: 2.9 / 1.5; text mixes literals and references at random, so
-//   that branch is mispredicted about every other item;
-// - the flag bit chosen by conditional expressions: the compiler turned them
-//   back into the same branch;
-// - literal or reference chosen per item by masks, two 16-byte moves, every
-//   distance under 16 on a branch: 2.7 / 3.5; pictures' runs (distance 1,
-//   60% of their references) then took the mispredicted branch;
-// - the same with runs also chosen by masks, three 8-byte moves per item:
-//   2.6 / 2.2; every literal then paid for a reference's arithmetic and
-//   twice the instructions;
-// - literals taken a run at a time through the flag bits, but without the
-//   all-literal group below: random bytes fell from 9 to 3 times, as the
-//   input pointer then waits on each flag byte's load.
-// What remained then: 3.9 / 3.4, random bytes 9.5 (on a 15-core Zen 3
-// shared with other work: 3.3-3.6 / 2.3-3.3, random bytes 8-9).
-// Tried since, as a multiple of the loop before each change (same machine,
-// best of alternating runs; pictures / text / random bytes):
-// - each flag byte's eight items as one case, a function per flag byte (256,
-//   by templates) reached through a table, every input offset a constant:
-//   1.05 / 0.55 / 0.64; text's flag bytes scatter the indirect jump over
-//   all 256 cases and their code fills the instruction cache;
-// - references moved as two 16-byte vectors, distances 2 to 15 by the
-//   byte: 0.90-0.97 / 1.07 / 1.3; pictures' runs pay for the broadcast;
-// - the output's last byte kept in a register for runs, so that a run after
-//   a run waits on no store: 0.85 / 0.88 / 0.86, more work on every item
-//   than the store forwarding it saves;
-// - a loop for the first 4128 output bytes that checks for references
-//   reaching before the output's start, and one after it that need not:
-//   1.0 / 1.05-1.2 / 1.3; kept;
-// - blocks of 4 KiB output, each decoded with runs chosen by masks or, after
-//   a block with few runs, by a branch: 1.0-1.05 / 1.1-1.3 / 1.0, once
-//   consecutive all-literal groups went round a loop of their own (without
-//   it, random bytes fell to 0.55); kept.
+// What was tried on the way to these loops, and how it measured: bench/notes.md.
+
 // Once this many bytes are out, every reference (4096 back at most) and the
 // loop's over-long loads behind it stay inside the output.
 constexpr std::uint64_t kFarEnough = kRingSize + 4 * kWord;
