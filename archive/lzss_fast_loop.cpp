@@ -32,6 +32,67 @@ inline T Select(T mask, T a, T b) {
 // loop's over-long loads behind it stay inside the output.
 constexpr std::uint64_t kFarEnough = kRingSize + 4 * kWord;
 
+// Eight literals a group, as incompressible data is: such groups come one
+// after another, and go round a loop of their own while the margins allow.
+[[gnu::always_inline]] inline void LiteralGroups(const std::uint8_t*& in, std::uint8_t*& out,
+                                                 const std::uint8_t* inLimit, const std::uint8_t* outLimit) {
+  for (;;) {
+    std::memcpy(out, in, 8);
+    in += 8;
+    out += 8;
+    if (in > inLimit || out > outLimit || *in != 0xFF) break;
+    ++in;
+  }
+}
+
+// Decodes the reference whose two bytes are at `item` into the output at
+// `out`, `done` bytes along, counting a run (distance 1) into `runCount`;
+// returns the output's end after it. Its stores may reach up to 21 bytes
+// further, as the fast loop allows.
+template <bool kNearStart, bool kRunsByMask>
+[[gnu::always_inline]] inline std::uint8_t* Reference(const std::uint8_t* item, std::uint8_t* out, std::uint64_t done,
+                                                      std::size_t& runCount) {
+  const std::size_t n = Length(item);
+  const std::size_t distance = Distance(done, Position(item));
+  if (!kRunsByMask && distance == 1) {
+    ++runCount;
+    const std::uint64_t runWord = 0x0101010101010101ull * out[-1];
+    Store64(out, runWord);
+    Store64(out + kWord, runWord);
+    Store64(out + 2 * kWord, runWord);
+    return out + n;
+  }
+  // Rare references go by the byte: distances of 2 to 7, whose pattern
+  // is shorter than a word, and near the start those that reach close
+  // to or before the output's start.
+  if ((distance - 2 < kWord - 2) | (kNearStart && distance + 3 * kWord > done)) {
+    CopyReference(out, done, distance, n);
+    return out + n;
+  }
+  // A reference 8 or more back moves three words, each reading only
+  // final bytes (the second and third may read what the first and
+  // second stored).
+  if (!kRunsByMask) {
+    const std::uint8_t* const from = out - distance;
+    Store64(out, Load64(from));
+    Store64(out + kWord, Load64(from + kWord));
+    Store64(out + 2 * kWord, Load64(from + 2 * kWord));
+    return out + n;
+  }
+  // Chosen by masks, a run stores its byte as three words instead of
+  // the copy's, whose loads are pointed at older bytes so they wait on
+  // no store (a word loaded across the last item's stores would).
+  runCount += distance == 1;
+  const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
+  const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
+  const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
+  const std::uint64_t keep = ~run;
+  Store64(out, (Load64(from) & keep) | runWord);
+  Store64(out + kWord, (Load64(from + kWord) & keep) | runWord);
+  Store64(out + 2 * kWord, (Load64(from + 2 * kWord) & keep) | runWord);
+  return out + n;
+}
+
 // Decodes groups while the output has not passed blockEnd and the margins
 // allow; counts the runs (references of distance 1) into `runs`. With
 // kRunsByMask a run and a copy take one path, the choice made by masks, as
@@ -60,15 +121,7 @@ Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* co
   while (in <= inLimit && out <= outLimit && (!kNearStart || producedAt(out) < kFarEnough)) {
     const unsigned flags = *in++;
     if (flags == 0xFF) {
-      // Eight literals, as incompressible data is; such groups come one
-      // after another, and go round a loop of their own.
-      for (;;) {
-        std::memcpy(out, in, 8);
-        in += 8;
-        out += 8;
-        if (in > inLimit || out > outLimit || *in != 0xFF) break;
-        ++in;
-      }
+      LiteralGroups(in, out, inLimit, outLimit);
       continue;
     }
     // Bit k is set where item k is a reference; bit 8 closes the group.
@@ -86,51 +139,8 @@ Cursor Groups(Cursor at, const std::uint8_t* const inEnd, const std::uint8_t* co
       references &= references - 1;
       item = next + 1;
 
-      const std::size_t p = Position(in);
-      const std::size_t n = Length(in);
+      out = Reference<kNearStart, kRunsByMask>(in, out, producedAt(out), runCount);
       in += 2;
-      const std::uint64_t done = producedAt(out);
-      const std::size_t distance = Distance(done, p);
-      if (!kRunsByMask && distance == 1) {
-        ++runCount;
-        const std::uint64_t runWord = 0x0101010101010101ull * out[-1];
-        Store64(out, runWord);
-        Store64(out + kWord, runWord);
-        Store64(out + 2 * kWord, runWord);
-        out += n;
-        continue;
-      }
-      // Rare references go by the byte: distances of 2 to 7, whose pattern
-      // is shorter than a word, and near the start those that reach close
-      // to or before the output's start.
-      if ((distance - 2 < kWord - 2) | (kNearStart && distance + 3 * kWord > done)) {
-        CopyReference(out, done, distance, n);
-        out += n;
-        continue;
-      }
-      // A reference 8 or more back moves three words, each reading only
-      // final bytes (the second and third may read what the first and
-      // second stored).
-      if (!kRunsByMask) {
-        const std::uint8_t* const from = out - distance;
-        Store64(out, Load64(from));
-        Store64(out + kWord, Load64(from + kWord));
-        Store64(out + 2 * kWord, Load64(from + 2 * kWord));
-        out += n;
-        continue;
-      }
-      // Chosen by masks, a run stores its byte as three words instead of
-      // the copy's, whose loads are pointed at older bytes so they wait on
-      // no store (a word loaded across the last item's stores would).
-      runCount += distance == 1;
-      const std::uint64_t run = 0 - static_cast<std::uint64_t>(distance == 1);
-      const std::uint8_t* const from = out - Select<std::uintptr_t>(run, 3 * kWord, distance);
-      const std::uint64_t runWord = (0x0101010101010101ull * out[-1]) & run;
-      const std::uint64_t keep = ~run;
-      Store64(out, (Load64(from) & keep) | runWord);
-      Store64(out + kWord, (Load64(from + kWord) & keep) | runWord);
-      Store64(out + 2 * kWord, (Load64(from + 2 * kWord) & keep) | runWord);
-      out += n;
     }
   }
   runs = runCount;
