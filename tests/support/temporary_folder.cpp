@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
-
-#include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,33 +19,37 @@ TemporaryFolder::TemporaryFolder() {
   for (int attempt = 0; root_.empty(); ++attempt) {
     if (attempt == 100) throw std::runtime_error("no temporary folder could be made");
     const fs::path path = fs::temp_directory_path() / ("portemina-output-" + std::to_string(random()));
-    if (fs::create_directory(path)) root_ = path.string();
+    if (fs::create_directory(path)) root_ = path.u8string();
   }
   output_ = root_ + "/out";
   archivePath_ = root_ + "/archive.dat";
-  fs::create_directory(output_);
+  fs::create_directory(fs::u8path(output_));
 }
 
 TemporaryFolder::~TemporaryFolder() {
   std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  fs::remove_all(fs::u8path(root_), ignored);
 }
 
 void TemporaryFolder::Empty() const {
   std::vector<fs::path> previous;
-  for (const auto& entry : fs::directory_iterator(output_)) previous.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(fs::u8path(output_))) previous.push_back(entry.path());
   for (const fs::path& path : previous) fs::remove_all(path);
 }
 
 std::vector<std::string> TemporaryFolder::Files() const {
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(output_)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(fs::u8path(output_))) {
+    if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(entry.path().filename().u8string());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-std::optional<Bytes> TemporaryFolder::Read(const std::string& name) const { return ReadFile(output_ + "/" + name); }
+std::optional<Bytes> TemporaryFolder::Read(const std::string& name) const {
+  std::ifstream file(fs::u8path(output_ + "/" + name), std::ios::binary);
+  if (!file) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 }  // namespace fixture

@@ -2,6 +2,7 @@
 
 // A temporary folder of a test's own for a conversion by the library alone:
 // the archive's file beside an output folder, all of it removed at the end.
+// Paths and names are UTF-8, as the converter takes them.
 
 #include <optional>
 #include <string>
