@@ -1,5 +1,6 @@
 #include "platform/system/file_identity.h"
 #include "platform/system/output_file.h"
+#include "platform/system/win32/win32_os.h"
 #include "platform/system/win32/win32_text.h"
 
 #include <windows.h>
@@ -7,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vcl {
 
@@ -25,14 +25,9 @@ bool IdentityOf(HANDLE file, FileIdentity& identity) {
 // The running executable's identity, looked up once: it is the same file
 // for the life of the process, however many existing names are met.
 std::optional<FileIdentity> RunningExecutable() {
-  std::vector<wchar_t> self(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n == 0) return std::nullopt;
-    if (n < self.size()) break;
-    self.resize(self.size() * 2);
-  }
-  HANDLE file = CreateFileW(self.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const std::wstring self = win32::ModulePath();
+  if (self.empty()) return std::nullopt;
+  HANDLE file = CreateFileW(self.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   FileIdentity running{};
