@@ -10,6 +10,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -49,8 +51,12 @@ double DesktopDpi() {
   return horizontal > 0 ? horizontal : 96.0;
 }
 
+// The name the program goes by: its file's name, or where the system
+// cannot tell the file (no /proc), the last part of the name it was started
+// by, which the C library keeps from the command line.
 std::string ExecutableName() {
   const std::string& path = events::ExecutablePath();
+  if (path.empty()) return program_invocation_short_name;
   return path.substr(path.find_last_of('/') + 1);
 }
 
