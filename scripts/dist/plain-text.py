@@ -2,9 +2,8 @@
 """Turns a guide from Markdown into the plain text a user reads in a text
 editor such as Notepad: no markup, a table in columns (or, too wide for
 that, each row a list item with its columns named), code blocks indented,
-and every line wrapped to fit 78
-columns (a wide character takes two), so that nothing runs off an editor
-that does not wrap lines itself.
+and every paragraph wrapped to fit 78 columns (a wide character takes two),
+so that nothing runs off an editor that does not wrap lines itself.
 
 Usage: plain-text.py MARKDOWN_FILE TEXT_FILE
 
@@ -122,7 +121,7 @@ def convert(lines, marks):
             if level == 1:
                 out += [(text, None), ("=" * width(text), None)]
             else:
-                out += [(line, None) for line in marks.headings(level, text)]
+                out += [(part, None) for part in marks.headings(level, text)]
             continue
         text = inline(line)
         if line.strip() and not text.strip():
