@@ -1,12 +1,13 @@
 #pragma once
 
-// The converter's caller in the tests that run the library alone: it never
-// stops a conversion, keeps every outcome with its subject, and runs what a
-// test gives it between the pieces of an entry, where a window would run
-// its events.
+// The converter's caller in the tests that run the library alone: it keeps
+// every outcome with its subject and the thread of every call, runs what a
+// test gives it between the pieces of an entry, where a window would run its
+// events, and stops before an entry only when told to.
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,13 +17,21 @@ namespace fixture {
 
 class RecordingHost final : public archive::ConversionHost {
  public:
-  bool StopBeforeEntry() override { return false; }
-  void BetweenPieces() override {
-    if (betweenPieces) betweenPieces();
+  bool StopBeforeEntry() override {
+    threads.push_back(std::this_thread::get_id());
+    return stop;
   }
-  void SetProgressMaximum(std::uint16_t) override {}
-  void StepProgress() override {}
-  void Report(archive::Outcome outcome, const std::string& subject) override { reports.emplace_back(outcome, subject); }
+  void BetweenPieces() override {
+    threads.push_back(std::this_thread::get_id());
+    ++betweenPieces;
+    if (onBetweenPieces) onBetweenPieces();
+  }
+  void SetProgressMaximum(std::uint16_t) override { threads.push_back(std::this_thread::get_id()); }
+  void StepProgress() override { threads.push_back(std::this_thread::get_id()); }
+  void Report(archive::Outcome outcome, const std::string& subject) override {
+    threads.push_back(std::this_thread::get_id());
+    reports.emplace_back(outcome, subject);
+  }
 
   // The outcomes alone, in order.
   std::vector<archive::Outcome> Outcomes() const {
@@ -31,8 +40,15 @@ class RecordingHost final : public archive::ConversionHost {
     return outcomes;
   }
 
-  std::function<void()> betweenPieces;
+  // What the test does between the pieces of an entry; it may set `stop`,
+  // which the next entry's question is answered with.
+  std::function<void()> onBetweenPieces;
+  bool stop = false;
+
   std::vector<std::pair<archive::Outcome, std::string>> reports;
+  int betweenPieces = 0;
+  // The thread of every call, in order.
+  std::vector<std::thread::id> threads;
 };
 
 }  // namespace fixture

@@ -21,7 +21,7 @@ using fixture::Bytes;
 // chance during a long entry: between two of its pieces.
 fixture::RecordingHost ShrinkingHost(const std::string& path, off_t length) {
   fixture::RecordingHost host;
-  host.betweenPieces = [path, length, cut = false]() mutable {
+  host.onBetweenPieces = [path, length, cut = false]() mutable {
     if (!cut) cut = ::truncate(path.c_str(), length) == 0;
   };
   return host;
