@@ -21,19 +21,15 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   std::uint8_t* const input = folder.StreamBuffer();
   if (output == nullptr || input == nullptr) return Outcome::OutOfMemory;
   EntryOutput file(folder, name);
-  if (const Outcome created = file.Create(); created != Outcome::Written) return created;
+  if (!file.Create()) return file.Result();
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
-  bool written = true;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
       {input, output, folder.PieceSize()},
-      [&](const std::uint8_t* piece, std::size_t n) { return written = file.Write(piece, n); });
-  if (!written) return Outcome::WriteError;
-  if (result.end == StreamResult::End::kReadFailed) {
-    file.Drop();
-    return Outcome::ReadError;
-  }
+      [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
+  if (file.Result() != Outcome::Written) return file.Result();
+  if (result.end == StreamResult::End::kReadFailed) return file.Drop(Outcome::ReadError);
   return file.Finish(header.unpackedSize - result.produced);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <new>
-#include <utility>
 
 #include "archive/entry_reader.h"
 #include "archive/entry_writers.h"
@@ -19,8 +18,8 @@ std::optional<std::string> EntryName(const IndexEntry& record) {
   return vcl::DecodeShiftJis(record.name, length);
 }
 
-OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host)
-    : prefix_(std::move(prefix)), pieceSize_(pieceSize), host_(host) {}
+OutputFolder::OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host)
+    : handle_(prefix), pieceSize_(pieceSize), host_(host) {}
 
 std::uint8_t* OutputFolder::Buffer() {
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
@@ -32,26 +31,52 @@ std::uint8_t* OutputFolder::StreamBuffer() {
   return streamBuffer_.get();
 }
 
-Outcome EntryOutput::Create() {
-  if (!vcl::IsSafeFileName(name_) || !file_.Create(folder_.Prefix() + name_)) return Outcome::CannotCreate;
-  return Outcome::Written;
+namespace {
+
+// The user is told of a file that cannot be made, or may not be replaced,
+// as of one that cannot be opened; of bytes that did not all reach it as of
+// a write that failed.
+Outcome OutcomeOf(vcl::OutputStatus status) {
+  switch (status) {
+    case vcl::OutputStatus::Done:
+      return Outcome::Written;
+    case vcl::OutputStatus::NotCreated:
+    case vcl::OutputStatus::Refused:
+      return Outcome::CannotCreate;
+    case vcl::OutputStatus::NotWritten:
+    case vcl::OutputStatus::NotClosed:
+      break;
+  }
+  return Outcome::WriteError;
+}
+
+}  // namespace
+
+bool EntryOutput::Took(vcl::OutputStatus status) {
+  if (status == vcl::OutputStatus::Done) return true;
+  file_.Remove();
+  outcome_ = OutcomeOf(status);
+  return false;
+}
+
+bool EntryOutput::Create() {
+  return Took(vcl::IsSafeFileName(name_) ? file_.Create(folder_.Handle(), name_) : vcl::OutputStatus::NotCreated);
 }
 
 bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
   if (written_) folder_.BetweenPieces();
   written_ = true;
-  if (file_.Write(bytes, size)) return true;
+  return Took(file_.Write(bytes, size));
+}
+
+Outcome EntryOutput::Drop(Outcome why) {
   file_.Remove();
-  return false;
+  return outcome_ = why;
 }
 
 Outcome EntryOutput::Finish(std::uint64_t zeros) {
-  if (file_.AppendZeros(zeros) && file_.Close()) return Outcome::Written;
-  const bool refused = file_.Refused();
-  file_.Remove();
-  // What is at the name may not be replaced, found as the name was given:
-  // the file cannot be created, as if found before.
-  return refused ? Outcome::CannotCreate : Outcome::WriteError;
+  if (Took(file_.AppendZeros(zeros))) Took(file_.Close());
+  return outcome_;
 }
 
 // How much of a stored entry one copy inside the system takes before the
@@ -64,18 +89,15 @@ Outcome WriteRawEntry(OutputFolder& folder, EntryReader& entry, const std::strin
   // the rest copied inside the system where it can, else read and written a
   // buffer at a time.
   EntryOutput output(folder, name);
-  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  if (!output.Create()) return output.Result();
   for (;;) {
     std::size_t got = 0;
     const std::uint8_t* const bytes = entry.Next(SIZE_MAX, got);
     if (got == 0) break;
-    if (!output.Write(bytes, got)) return Outcome::WriteError;
+    if (!output.Write(bytes, got)) return output.Result();
     entry.CopyRestInSystem(output.File(), kPiecesPerSystemCopy * folder.PieceSize(), [&] { folder.BetweenPieces(); });
   }
-  if (entry.Failed()) {
-    output.Drop();
-    return Outcome::ReadError;
-  }
+  if (entry.Failed()) return output.Drop(Outcome::ReadError);
   return output.Finish(0);
 }
 
