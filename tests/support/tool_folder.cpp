@@ -154,7 +154,18 @@ void ToolFolder::CleanUp() {
   }
 }
 
+RunResult ToolFolder::RunAs(const std::string& executable,
+                            const std::map<std::string, std::string>& environment) const {
+  return RunExecutable(executable, environment, {});
+}
+
 RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment, const ChildSetup& setup) const {
+  return RunExecutable(executable_, environment, setup);
+}
+
+RunResult ToolFolder::RunExecutable(const std::string& executable,
+                                    const std::map<std::string, std::string>& environment,
+                                    const ChildSetup& setup) const {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -184,8 +195,8 @@ RunResult ToolFolder::Run(const std::map<std::string, std::string>& environment,
     // The tool runs where a user would start it: from anywhere but its folder.
     if (chdir(scratch_.c_str()) != 0) _exit(126);
     if (setup && !setup()) _exit(kChildSetupRefused);
-    char* argv[] = {const_cast<char*>(executable_.c_str()), nullptr};
-    execve(executable_.c_str(), argv, envp.data());
+    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+    execve(executable.c_str(), argv, envp.data());
     _exit(127);
   }
   close(pipeFds[1]);

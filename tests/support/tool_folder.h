@@ -76,6 +76,8 @@ class ToolFolder {
   // the folder's scratch area, unless given. `setup`, when given, runs in
   // the child before the tool starts.
   RunResult Run(const std::map<std::string, std::string>& environment, const ChildSetup& setup = {}) const;
+  // The same with the tool started as `executable`, another name of it.
+  RunResult RunAs(const std::string& executable, const std::map<std::string, std::string>& environment) const;
   // Runs it on an archive written to a file outside the tool's folder.
   RunResult Convert(const Bytes& archive, std::map<std::string, std::string> environment = {},
                     const ChildSetup& setup = {}) const;
@@ -90,6 +92,8 @@ class ToolFolder {
 
  private:
   void MakeFolders(const std::string& executable);
+  RunResult RunExecutable(const std::string& executable, const std::map<std::string, std::string>& environment,
+                          const ChildSetup& setup) const;
   void CleanUp();
 
   std::string root_;
