@@ -24,11 +24,8 @@ Outcome WriteCompressedEntry(OutputFolder& folder, ScratchSpace& scratch, EntryR
       {input, output, scratch.PieceSize()},
       [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
   // The sink stops the decoding only where the system refused a write.
-  if (result.end == StreamResult::End::kStopped) return Outcome::WriteError;
-  if (result.end == StreamResult::End::kReadFailed) {
-    file.Drop();
-    return Outcome::ReadError;
-  }
+  if (result.end == StreamResult::End::kStopped) return file.Result();
+  if (result.end == StreamResult::End::kReadFailed) return file.Drop(Outcome::ReadError);
   return file.Finish(header.unpackedSize - result.produced);
 }
 

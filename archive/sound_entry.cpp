@@ -37,14 +37,11 @@ Outcome WriteSoundEntry(OutputFolder& folder, ScratchSpace& scratch, EntryReader
     for (std::size_t done = 0; done < n;) {
       std::size_t got = 0;
       const std::uint8_t* const codes = entry.Next(n - done, got);
-      if (got == 0) {
-        output.Drop();
-        return Outcome::ReadError;
-      }
+      if (got == 0) return output.Drop(Outcome::ReadError);
       ExpandSamples(codes, buffer + filled + 2 * done, got, 2 * got);
       done += got;
     }
-    if (!output.Write(buffer, filled + 2 * n)) return Outcome::WriteError;
+    if (!output.Write(buffer, filled + 2 * n)) return output.Result();
     left -= n;
     filled = 0;
   } while (left > 0);

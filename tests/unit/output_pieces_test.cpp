@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "archive/conversion.h"
@@ -52,6 +53,22 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
     }
     EXPECT_EQ(folder.Files(), names);
   }
+}
+
+TEST(OutputPieces, TheWindowRunsItsEventsDuringALongZeroTail) {
+  // Three bytes, then a gigabyte of zeros, which a file system that will
+  // not extend a file has written a block at a time.
+  const std::uint32_t unpacked = 1u << 30;
+  fixture::TemporaryFolder folder;
+  fixture::WriteFile(folder.ArchivePath(),
+                     fixture::ArchiveBuilder()
+                         .Add("TAIL.B1", fixture::CompressedEntryWithStream({0x07, 'a', 'b', 'c'}, 4, unpacked))
+                         .Build());
+  fixture::RecordingHost host;
+  archive::ConvertEntries(folder.ArchivePath(), folder.Prefix(), host);
+  EXPECT_EQ(host.Outcomes(), std::vector<archive::Outcome>{archive::Outcome::Written});
+  EXPECT_GE(host.betweenPieces, 60) << "the zeros were added in one step";
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::u8path(folder.Prefix() + "TAIL.B1")), unpacked);
 }
 
 // The buffers a writer makes its output in are the only memory a
