@@ -16,18 +16,19 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   const std::uint64_t packedLength = std::min<std::uint64_t>(header.packedLength, size - CompressedHeader::kSize);
 
   // The stream is read and expanded a piece at a time and each piece written
-  // as it is made; what unpackedSize asks beyond the stream's end is zeros.
-  std::uint8_t* const output = folder.Buffer();
+  // as the next is made, each in a buffer of the folder's piece writer;
+  // what unpackedSize asks beyond the stream's end is zeros.
+  PieceWriter& pieces = folder.Pieces();
   std::uint8_t* const input = folder.StreamBuffer();
-  if (output == nullptr || input == nullptr) return Outcome::OutOfMemory;
+  if (!pieces.Reserve() || input == nullptr) return Outcome::OutOfMemory;
   EntryOutput file(folder, name);
-  if (const Outcome created = file.Create(); created != Outcome::Written) return created;
+  if (const Outcome created = file.CreateInPieces(header.unpackedSize); created != Outcome::Written) return created;
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
   bool written = true;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
-      {input, output, folder.PieceSize()},
+      {input, pieces.Next(), folder.PieceSize(), [&] { return pieces.Next(); }},
       [&](const std::uint8_t* piece, std::size_t n) { return written = file.Write(piece, n); });
   if (!written) return Outcome::WriteError;
   if (result.end == StreamResult::End::kReadFailed) {

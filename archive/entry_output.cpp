@@ -20,16 +20,15 @@ std::optional<std::string> EntryName(const IndexEntry& record) {
 }
 
 OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host)
-    : prefix_(std::move(prefix)), pieceSize_(pieceSize), host_(host) {}
-
-std::uint8_t* OutputFolder::Buffer() {
-  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
-  return buffer_.get();
-}
+    : prefix_(std::move(prefix)), pieceSize_(pieceSize), host_(host), pieces_(kBufferHistory + pieceSize) {}
 
 std::uint8_t* OutputFolder::StreamBuffer() {
   if (!streamBuffer_) streamBuffer_.reset(new (std::nothrow) std::uint8_t[LzssDecoder::kInputBufferSize]);
   return streamBuffer_.get();
+}
+
+EntryOutput::~EntryOutput() {
+  if (inPieces_) folder_.Pieces().Cancel();
 }
 
 Outcome EntryOutput::Create() {
@@ -37,15 +36,33 @@ Outcome EntryOutput::Create() {
   return Outcome::Written;
 }
 
+Outcome EntryOutput::CreateInPieces(std::uint64_t bytes) {
+  const Outcome created = Create();
+  if (created != Outcome::Written) return created;
+  inPieces_ = true;
+  folder_.Pieces().Start([this](const std::uint8_t* piece, std::size_t size) { return file_.Write(piece, size); },
+                         bytes > folder_.PieceSize());
+  return created;
+}
+
 bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
   if (written_) folder_.BetweenPieces();
   written_ = true;
-  if (file_.Write(bytes, size)) return true;
+  if (inPieces_ ? folder_.Pieces().Hand(bytes, size) : file_.Write(bytes, size)) return true;
   file_.Remove();
   return false;
 }
 
+void EntryOutput::Drop() {
+  if (inPieces_) folder_.Pieces().Cancel();
+  file_.Remove();
+}
+
 Outcome EntryOutput::Finish(std::uint64_t zeros) {
+  if (inPieces_ && !folder_.Pieces().Settle()) {
+    file_.Remove();
+    return Outcome::WriteError;
+  }
   if (file_.AppendZeros(zeros) && file_.Close()) return Outcome::Written;
   const bool refused = file_.Refused();
   file_.Remove();

@@ -12,6 +12,7 @@
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
 #include "archive/lzss_format.h"
+#include "archive/piece_writer.h"
 #include "platform/output_file.h"
 
 namespace archive {
@@ -29,12 +30,13 @@ class OutputFolder {
   const std::string& Prefix() const { return prefix_; }
   std::size_t PieceSize() const { return pieceSize_; }
 
-  // The buffer the writers make their outputs in, a piece at a time:
-  // kBufferHistory + PieceSize() bytes, obtained at first use and kept, so
-  // one block serves every entry; nullptr when the memory cannot be had.
-  // The decoder keeps the output's last ring-full before each piece.
+  // The buffers the writers make their outputs in, a piece at a time, and
+  // the writing of those pieces: buffers of kBufferHistory + PieceSize()
+  // bytes, obtained at first use (PieceWriter::Reserve) and kept, so they
+  // serve every entry. The decoder keeps the output's last ring-full before
+  // each piece.
   static constexpr std::size_t kBufferHistory = lzss::kRingSize;
-  std::uint8_t* Buffer();
+  PieceWriter& Pieces() { return pieces_; }
   // The decoder's buffer of a "B1" entry's stream, as large as it asks;
   // also obtained at first use and kept.
   std::uint8_t* StreamBuffer();
@@ -46,7 +48,7 @@ class OutputFolder {
   std::string prefix_;
   std::size_t pieceSize_;
   ConversionHost& host_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  PieceWriter pieces_;
   std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
 
@@ -57,16 +59,25 @@ class OutputFolder {
 class EntryOutput {
  public:
   EntryOutput(OutputFolder& folder, const std::string& name) : folder_(folder), name_(name) {}
+  // Nothing is written into the file any more once it is gone.
+  ~EntryOutput();
+  EntryOutput(const EntryOutput&) = delete;
+  EntryOutput& operator=(const EntryOutput&) = delete;
 
   // Written when the file is there to write into; CannotCreate otherwise.
   Outcome Create();
-  // False, the file removed, when the system did not take the bytes. Each
-  // piece after the first lets the host run its events first.
+  // The same for an output whose pieces, `bytes` in all, are made in the
+  // folder's piece buffers: they go through its piece writer, so that each
+  // is written beside the making of the next when there is more than one.
+  Outcome CreateInPieces(std::uint64_t bytes);
+  // False, the file removed, when the system did not take the bytes (for
+  // pieces written beside: these, or any before them). Each piece after
+  // the first lets the host run its events first.
   bool Write(const std::uint8_t* bytes, std::size_t size);
   // The system's file, for a copy inside the system.
   vcl::OutputFile& File() { return file_; }
   // Drops the file: what is at the name stays as it was.
-  void Drop() { file_.Remove(); }
+  void Drop();
   // The zero tail, then the file kept: Written, or WriteError with the file
   // removed.
   Outcome Finish(std::uint64_t zeros);
@@ -75,7 +86,8 @@ class EntryOutput {
   OutputFolder& folder_;
   const std::string& name_;
   vcl::OutputFile file_;
-  bool written_ = false;  // a piece is out
+  bool written_ = false;   // a piece is out
+  bool inPieces_ = false;  // written through the folder's piece writer
 };
 
 }  // namespace archive

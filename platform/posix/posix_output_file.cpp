@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/file_identity.h"
 #include "platform/os.h"
@@ -288,6 +289,12 @@ void OutputFile::Remove() {
   }
   path_.clear();
   temporary_.clear();
+}
+
+std::thread StartWritingThread(std::function<void()> work) {
+  // A new thread starts with its creator's signal mask.
+  const StopSignalsHeld held;
+  return std::thread(std::move(work));
 }
 
 }  // namespace vcl

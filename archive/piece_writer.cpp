@@ -1,0 +1,108 @@
+#include "archive/piece_writer.h"
+
+#include <cassert>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "platform/output_file.h"
+
+namespace archive {
+
+PieceWriter::PieceWriter(std::size_t bufferSize) : bufferSize_(bufferSize) {}
+
+PieceWriter::~PieceWriter() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  handed_.notify_one();
+  thread_.join();
+}
+
+bool PieceWriter::Reserve() {
+  for (auto& buffer : buffers_) {
+    if (!buffer) buffer.reset(new (std::nothrow) std::uint8_t[bufferSize_]);
+    if (!buffer) return false;
+  }
+  return true;
+}
+
+void PieceWriter::Start(Sink sink, bool beside) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  assert(writtenCount_ == handedCount_);
+  sink_ = std::move(sink);
+  failed_ = false;
+  dropping_ = false;
+  // The thread is started once, for the first output that needs it, and
+  // serves every later one: a run of small entries never pays for one.
+  if (beside && !thread_.joinable() && !noThread_) {
+    try {
+      thread_ = vcl::StartWritingThread([this] { WriteOnThread(); });
+    } catch (const std::system_error&) {
+      noThread_ = true;
+    }
+  }
+  beside_ = beside && thread_.joinable();
+}
+
+std::uint8_t* PieceWriter::Next() {
+  if (!beside_) return buffers_[handedCount_ % kBuffers].get();
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [&] { return handedCount_ - writtenCount_ < kBuffers; });
+  return buffers_[handedCount_ % kBuffers].get();
+}
+
+bool PieceWriter::Hand(const std::uint8_t* bytes, std::size_t size) {
+  if (!beside_) {
+    if (!failed_ && !sink_(bytes, size)) failed_ = true;
+    return !failed_;
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failed_) {
+      WaitUntilIdle(lock);
+      return false;
+    }
+    pieces_[handedCount_ % kBuffers] = {bytes, size};
+    ++handedCount_;
+  }
+  handed_.notify_one();
+  return true;
+}
+
+bool PieceWriter::Settle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  WaitUntilIdle(lock);
+  return !failed_;
+}
+
+void PieceWriter::Cancel() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  dropping_ = true;
+  WaitUntilIdle(lock);
+}
+
+void PieceWriter::WaitUntilIdle(std::unique_lock<std::mutex>& lock) {
+  written_.wait(lock, [&] { return writtenCount_ == handedCount_; });
+}
+
+void PieceWriter::WriteOnThread() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    handed_.wait(lock, [&] { return ending_ || writtenCount_ < handedCount_; });
+    if (writtenCount_ == handedCount_) return;
+    const Piece piece = pieces_[writtenCount_ % kBuffers];
+    if (!failed_ && !dropping_) {
+      lock.unlock();
+      const bool taken = sink_(piece.bytes, piece.size);
+      lock.lock();
+      if (!taken) failed_ = true;
+    }
+    ++writtenCount_;
+    written_.notify_one();
+  }
+}
+
+}  // namespace archive
