@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,7 +295,10 @@ void OutputFile::Remove() {
 std::thread StartWritingThread(std::function<void()> work) {
   // A new thread starts with its creator's signal mask.
   const StopSignalsHeld held;
-  return std::thread(std::move(work));
+  std::thread thread(std::move(work));
+  // Named, so that a profile of the tool tells its work from the decoder's.
+  ::pthread_setname_np(thread.native_handle(), "piece-writer");
+  return thread;
 }
 
 }  // namespace vcl
