@@ -22,19 +22,16 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   std::uint8_t* const input = folder.StreamBuffer();
   if (!pieces.Reserve() || input == nullptr) return Outcome::OutOfMemory;
   EntryOutput file(folder, name);
-  if (const Outcome created = file.CreateInPieces(header.unpackedSize); created != Outcome::Written) return created;
+  if (!file.CreateInPieces(header.unpackedSize)) return file.Result();
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
-  bool written = true;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
       {input, pieces.Next(), folder.PieceSize(), [&] { return pieces.Next(); }},
-      [&](const std::uint8_t* piece, std::size_t n) { return written = file.Write(piece, n); });
-  if (!written) return Outcome::WriteError;
-  if (result.end == StreamResult::End::kReadFailed) {
-    file.Drop();
-    return Outcome::ReadError;
-  }
+      [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
+  // The sink stops the decoding only where the system refused a write.
+  if (result.end == StreamResult::End::kStopped) return file.Result();
+  if (result.end == StreamResult::End::kReadFailed) return file.Drop(Outcome::ReadError);
   return file.Finish(header.unpackedSize - result.produced);
 }
 

@@ -6,28 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "archive/archive_format.h"
 #include "archive/conversion.h"
 #include "archive/lzss_format.h"
 #include "archive/piece_writer.h"
-#include "platform/output_file.h"
+#include "platform/system/output_file.h"
 
 namespace archive {
-
-// The record's name as text: at most 12 bytes, up to the first NUL, decoded
-// from code page 932 to UTF-8; nullopt when the system's converter fails.
-std::optional<std::string> EntryName(const IndexEntry& record);
 
 // The output folder of one conversion, with the buffers its writers share
 // and the host they let run between the pieces of an entry.
 class OutputFolder {
  public:
-  OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host);
+  // The folder is opened here, once for the whole conversion.
+  OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host);
 
-  const std::string& Prefix() const { return prefix_; }
+  vcl::OutputFolderHandle& Handle() { return handle_; }
   std::size_t PieceSize() const { return pieceSize_; }
 
   // The buffers the writers make their outputs in, a piece at a time, and
@@ -45,17 +40,18 @@ class OutputFolder {
   void BetweenPieces() { host_.BetweenPieces(); }
 
  private:
-  std::string prefix_;
+  vcl::OutputFolderHandle handle_;
   std::size_t pieceSize_;
   ConversionHost& host_;
   PieceWriter pieces_;
   std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
 
-// One output file, from its creation to its completion. A name that would
-// leave the folder is a file that cannot be created, like any other. A write
-// the system does not take in full removes the incomplete file: nothing
-// passes for the entry that is not all of it.
+// One output file, from its creation to its completion, and what became of
+// it: Written until a step fails, then that step's outcome, which the writer
+// returns. A name that would leave the folder is a file that cannot be
+// created, like any other. Every failure removes the incomplete file:
+// nothing passes for the entry that is not all of it.
 class EntryOutput {
  public:
   EntryOutput(OutputFolder& folder, const std::string& name) : folder_(folder), name_(name) {}
@@ -64,30 +60,40 @@ class EntryOutput {
   EntryOutput(const EntryOutput&) = delete;
   EntryOutput& operator=(const EntryOutput&) = delete;
 
-  // Written when the file is there to write into; CannotCreate otherwise.
-  Outcome Create();
+  // True when the file is there to write into; else CannotCreate.
+  bool Create();
   // The same for an output whose pieces, `bytes` in all, are made in the
   // folder's piece buffers: they go through its piece writer, so that each
   // is written beside the making of the next when there is more than one.
-  Outcome CreateInPieces(std::uint64_t bytes);
-  // False, the file removed, when the system did not take the bytes (for
-  // pieces written beside: these, or any before them). Each piece after
-  // the first lets the host run its events first.
+  bool CreateInPieces(std::uint64_t bytes);
+  // False when the system did not take the bytes (WriteError; for pieces
+  // written beside: these, or any before them). Each piece after the first
+  // lets the host run its events first.
   bool Write(const std::uint8_t* bytes, std::size_t size);
   // The system's file, for a copy inside the system.
   vcl::OutputFile& File() { return file_; }
-  // Drops the file: what is at the name stays as it was.
-  void Drop();
-  // The zero tail, then the file kept: Written, or WriteError with the file
-  // removed.
+  // Drops the file, what is at the name staying as it was, for a reason
+  // of the entry's own (a read that failed); returns that outcome.
+  Outcome Drop(Outcome why);
+  // The zero tail, then the file kept under its name: Written, or the
+  // outcome of the step that failed.
   Outcome Finish(std::uint64_t zeros);
 
+  Outcome Result() const { return outcome_; }
+
  private:
+  // Records a step of the system's; false, the file removed, on a failure.
+  bool Took(vcl::OutputStatus status);
+
   OutputFolder& folder_;
   const std::string& name_;
   vcl::OutputFile file_;
+  Outcome outcome_ = Outcome::Written;
   bool written_ = false;   // a piece is out
   bool inPieces_ = false;  // written through the folder's piece writer
+  // The last piece's write on the piece writer's side, read here once it
+  // has said a piece was not taken.
+  vcl::OutputStatus pieceStatus_ = vcl::OutputStatus::Done;
 };
 
 }  // namespace archive

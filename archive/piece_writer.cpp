@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/output_file.h"
+#include "platform/system/output_file.h"
 
 namespace archive {
 

@@ -116,7 +116,7 @@ TEST(PiecesInFlight, AStopLetsTheEntryFinishAndAReadErrorDropsIt) {
       InterruptingHost host(cut, box.ArchivePath(), middle);
       const sandbox::Outcome outcome = box.Run([&](TForm1&) {
         fixture::WriteFile(box.OutputPrefix() + "LONG.BIN", ToBytes("old"));
-        archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host);
+        archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host);
       });
       EXPECT_GT(host.betweenPieces, 1);
       if (cut) {

@@ -17,6 +17,15 @@ namespace fixture {
 
 std::string ToolFolder::ScriptedExecutable() { return PORTEMINA_SCRIPTED_EXE; }
 
+std::map<std::string, std::string> WithSystemFaults(const std::string& faults) {
+  // A sanitized tool would otherwise refuse to start with a library loaded
+  // before the sanitizers' runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", PORTEMINA_SYSTEM_FAULTS},
+          {"SYSTEM_FAULTS", faults},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
 ToolFolder::ToolFolder(const std::string& executable) : ToolFolder(OwnTmpfs{0}, executable) {}
 
 ToolFolder::ToolFolder(OwnTmpfs tmpfs, const std::string& executable) {

@@ -25,6 +25,16 @@ inline const std::string kWriteError = "message: ファイル書き込みエラ�
 // say which.
 inline Bytes FileOf(const std::string& path) { return ReadFile(path).value_or(ToBytes("<missing>")); }
 
+// The variables that preload the library of system faults into the tool
+// (system_faults.cpp), with these faults (comma-separated; none: "").
+std::map<std::string, std::string> WithSystemFaults(const std::string& faults);
+
+// The two ways an output is made: an unnamed file named when complete, and,
+// where the file system has no unnamed files, a named temporary renamed
+// over the name. A test of outputs runs on both, with these faults.
+inline const char* const kUnnamedFiles = "";
+inline const char* const kNamedTemporaries = "no-unnamed-files";
+
 struct RunResult {
   int exitStatus;                  // -1 when the process did not exit normally
   std::vector<std::string> lines;  // standard output, one entry per line
