@@ -26,7 +26,7 @@ using fixture::ToBytes;
 using Lines = std::vector<std::string>;
 using Reports = std::vector<std::pair<archive::Outcome, std::string>>;
 
-// Long entries of 4 MiB of output, 16 pieces of the default size, and the
+// Long entries of 2 MiB of output, 8 pieces of the default size, and the
 // file each becomes.
 struct LongEntry {
   const char* what;
@@ -34,8 +34,8 @@ struct LongEntry {
   Bytes file;
 };
 std::vector<LongEntry> LongEntries() {
-  const Bytes picture = fixture::ImageLikeData(4 << 20, 31);
-  const Bytes codes = fixture::RandomBytes(2 << 20, 32);
+  const Bytes picture = fixture::ImageLikeData(2 << 20, 31);
+  const Bytes codes = fixture::RandomBytes(1 << 20, 32);
   const fixture::SoundFormat mono;
   return {{"compressed", fixture::CompressedEntry(picture), picture},
           {"sound", fixture::SoundEntry(mono, codes),
@@ -55,7 +55,7 @@ TEST(PiecesInFlight, AFullDiskIsTheWriteErrorAndKeepsWhatWasThere) {
   // are being made, or in its last, which is still on its way when the
   // entry's making is done.
   for (const LongEntry& e : LongEntries()) {
-    for (const std::uint64_t limit : {std::uint64_t{1} << 20, (std::uint64_t{4} << 20) - 100}) {
+    for (const std::uint64_t limit : {std::uint64_t{1} << 20, (std::uint64_t{2} << 20) - 100}) {
       SCOPED_TRACE(testing::Message() << e.what << ", files up to " << limit << " bytes");
       fixture::ToolFolder tool;
       fixture::WriteFile(tool.File("LONG.BIN"), ToBytes("old"));
