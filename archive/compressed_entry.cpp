@@ -15,19 +15,19 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   const CompressedHeader header = CompressedHeader::Read(entry.Head());
   const std::uint64_t packedLength = std::min<std::uint64_t>(header.packedLength, size - CompressedHeader::kSize);
 
-  // The stream is read and expanded a piece at a time and each piece written
-  // as the next is made, each in a buffer of the folder's piece writer;
+  // The stream is read and expanded a piece at a time and each piece handed
+  // to the output as it is made, to be written while the next is made;
   // what unpackedSize asks beyond the stream's end is zeros.
-  PieceWriter& pieces = folder.Pieces();
+  std::uint8_t* const output = folder.Buffer();
   std::uint8_t* const input = folder.StreamBuffer();
-  if (!pieces.Reserve() || input == nullptr) return Outcome::OutOfMemory;
+  if (output == nullptr || input == nullptr || !folder.Pieces().Reserve()) return Outcome::OutOfMemory;
   EntryOutput file(folder, name);
   if (!file.CreateInPieces(header.unpackedSize)) return file.Result();
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
-      {input, pieces.Next(), folder.PieceSize(), [&] { return pieces.Next(); }},
+      {input, output, folder.PieceSize()},
       [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
   // The sink stops the decoding only where the system refused a write.
   if (result.end == StreamResult::End::kStopped) return file.Result();

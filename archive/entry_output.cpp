@@ -11,6 +11,11 @@ namespace archive {
 OutputFolder::OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host)
     : handle_(prefix), pieceSize_(pieceSize), host_(host), pieces_(kBufferHistory + pieceSize) {}
 
+std::uint8_t* OutputFolder::Buffer() {
+  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
+  return buffer_.get();
+}
+
 std::uint8_t* OutputFolder::StreamBuffer() {
   if (!streamBuffer_) streamBuffer_.reset(new (std::nothrow) std::uint8_t[LzssDecoder::kInputBufferSize]);
   return streamBuffer_.get();

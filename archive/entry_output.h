@@ -25,12 +25,14 @@ class OutputFolder {
   vcl::OutputFolderHandle& Handle() { return handle_; }
   std::size_t PieceSize() const { return pieceSize_; }
 
-  // The buffers the writers make their outputs in, a piece at a time, and
-  // the writing of those pieces: buffers of kBufferHistory + PieceSize()
-  // bytes, obtained at first use (PieceWriter::Reserve) and kept, so they
-  // serve every entry. The decoder keeps the output's last ring-full before
-  // each piece.
+  // The buffer the writers make their outputs in, a piece at a time:
+  // kBufferHistory + PieceSize() bytes, obtained at first use and kept, so
+  // one block serves every entry; nullptr when the memory cannot be had.
+  // The decoder keeps the output's last ring-full before each piece.
   static constexpr std::size_t kBufferHistory = lzss::kRingSize;
+  std::uint8_t* Buffer();
+  // The writing of those pieces, beside the making of the next for long
+  // outputs, from buffers of its own of the same size.
   PieceWriter& Pieces() { return pieces_; }
   // The decoder's buffer of a "B1" entry's stream, as large as it asks;
   // also obtained at first use and kept.
@@ -43,6 +45,7 @@ class OutputFolder {
   vcl::OutputFolderHandle handle_;
   std::size_t pieceSize_;
   ConversionHost& host_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
   PieceWriter pieces_;
   std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
@@ -62,9 +65,11 @@ class EntryOutput {
 
   // True when the file is there to write into; else CannotCreate.
   bool Create();
-  // The same for an output whose pieces, `bytes` in all, are made in the
-  // folder's piece buffers: they go through its piece writer, so that each
-  // is written beside the making of the next when there is more than one.
+  // The same for an output of `bytes` written in pieces of at most
+  // PieceSize() bytes (the first of a sound also its header): they go
+  // through the folder's piece writer, so that each is written beside the
+  // making of the next when there is more than one (PieceWriter::Reserve
+  // must have succeeded).
   bool CreateInPieces(std::uint64_t bytes);
   // False when the system did not take the bytes (WriteError; for pieces
   // written beside: these, or any before them). Each piece after the first

@@ -143,8 +143,8 @@ namespace {
 // produced, and whether a refill or the sink ended the decoding.
 template <typename Refill, typename Sink>
 StreamResult DecodePieces(LzssDecoder& decoder, std::uint64_t unpackedSize, std::uint8_t* buffer, std::size_t pieceSize,
-                          const Refill& refill, const Sink& sink, const std::function<std::uint8_t*()>& next = {}) {
-  std::uint8_t* piece = buffer + LzssDecoder::kHistory;
+                          const Refill& refill, const Sink& sink) {
+  std::uint8_t* const piece = buffer + LzssDecoder::kHistory;
   std::uint64_t produced = 0;
   while (produced < unpackedSize && !decoder.Ended()) {
     const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, unpackedSize - produced));
@@ -157,11 +157,9 @@ StreamResult DecodePieces(LzssDecoder& decoder, std::uint64_t unpackedSize, std:
     const std::size_t size = static_cast<std::size_t>(end - piece);
     produced += size;
     if (size > 0 && !sink(piece, size)) return {produced, StreamResult::End::kStopped};
-    if (produced == unpackedSize || decoder.Ended()) break;
-    // The next piece goes where this one went, or into the next buffer;
-    // the history moves to lie right before it.
+    // The next piece goes where this one went; the history moves down to
+    // lie right before it.
     const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(produced, LzssDecoder::kHistory));
-    if (next) piece = next() + LzssDecoder::kHistory;
     std::memmove(piece - kept, end - kept, kept);
   }
   return {produced, StreamResult::End::kDone};
@@ -182,7 +180,7 @@ StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader
     decoder.InputArrived(got, left == 0);
     return true;
   };
-  return DecodePieces(decoder, unpackedSize, buffers.output, buffers.pieceSize, refill, sink, buffers.next);
+  return DecodePieces(decoder, unpackedSize, buffers.output, buffers.pieceSize, refill, sink);
 }
 
 }  // namespace archive

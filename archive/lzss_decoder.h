@@ -109,13 +109,8 @@ using StreamReader = std::function<std::size_t(std::uint8_t* into, std::size_t s
 // Where a stream decoded in pieces goes, and how it went.
 struct StreamBuffers {
   std::uint8_t* input;   // LzssDecoder::kInputBufferSize bytes
-  std::uint8_t* output;  // LzssDecoder::kHistory + pieceSize bytes, for the first piece
+  std::uint8_t* output;  // LzssDecoder::kHistory + pieceSize bytes
   std::size_t pieceSize;
-  // Where each later piece is made, asked for once the sink has taken the
-  // one before: a buffer of output's size, into which the history is
-  // copied, so that the sink may still be reading the piece before. Empty:
-  // every piece is made in `output`.
-  std::function<std::uint8_t*()> next = {};
 };
 struct StreamResult {
   enum class End { kDone, kReadFailed, kStopped };

@@ -1,6 +1,7 @@
 #include "archive/piece_writer.h"
 
 #include <cassert>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -47,27 +48,28 @@ void PieceWriter::Start(Sink sink, bool beside) {
   beside_ = beside && thread_.joinable();
 }
 
-std::uint8_t* PieceWriter::Next() {
-  if (!beside_) return buffers_[handedCount_ % kBuffers].get();
-  std::unique_lock<std::mutex> lock(mutex_);
-  written_.wait(lock, [&] { return handedCount_ - writtenCount_ < kBuffers; });
-  return buffers_[handedCount_ % kBuffers].get();
-}
-
 bool PieceWriter::Hand(const std::uint8_t* bytes, std::size_t size) {
+  assert(size <= bufferSize_);
   if (!beside_) {
     if (!failed_ && !sink_(bytes, size)) failed_ = true;
     return !failed_;
   }
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (failed_) {
-      WaitUntilIdle(lock);
-      return false;
-    }
-    pieces_[handedCount_ % kBuffers] = {bytes, size};
-    ++handedCount_;
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [&] { return failed_ || handedCount_ - writtenCount_ < kBuffers; });
+  if (failed_) {
+    WaitUntilIdle(lock);
+    return false;
   }
+  // The buffer is the writing thread's only from the count on, and the
+  // copy goes in before it: no lock is needed for it, but the count's
+  // change under the lock makes it seen.
+  const std::size_t slot = handedCount_ % kBuffers;
+  lock.unlock();
+  std::memcpy(buffers_[slot].get(), bytes, size);
+  lock.lock();
+  sizes_[slot] = size;
+  ++handedCount_;
+  lock.unlock();
   handed_.notify_one();
   return true;
 }
@@ -93,10 +95,10 @@ void PieceWriter::WriteOnThread() {
   for (;;) {
     handed_.wait(lock, [&] { return ending_ || writtenCount_ < handedCount_; });
     if (writtenCount_ == handedCount_) return;
-    const Piece piece = pieces_[writtenCount_ % kBuffers];
+    const std::size_t slot = writtenCount_ % kBuffers;
     if (!failed_ && !dropping_) {
       lock.unlock();
-      const bool taken = sink_(piece.bytes, piece.size);
+      const bool taken = sink_(buffers_[slot].get(), sizes_[slot]);
       lock.lock();
       if (!taken) failed_ = true;
     }

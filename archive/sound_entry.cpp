@@ -20,25 +20,24 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
   std::uint64_t count = sound.totalLength >= SoundHeader::kSize ? sound.totalLength - SoundHeader::kSize : 0;
   count = std::min<std::uint64_t>({count, size - SoundHeader::kSize, sound.dataLength});
 
-  // The header and the samples are made a piece at a time, each in a
-  // buffer of the folder's piece writer, the header at the start of the
-  // first, and each piece written as the next is made, the codes read as
-  // the pieces need them; samples the codes do not fill are zeros.
-  PieceWriter& pieces = folder.Pieces();
-  if (!pieces.Reserve()) return Outcome::OutOfMemory;
+  // The header and the samples are made a piece at a time in the output
+  // buffer, the header at the start of the first, and each piece handed to
+  // the output as it is made, to be written while the next is made, the
+  // codes read as the pieces need them; samples the codes do not fill are
+  // zeros.
+  std::uint8_t* const buffer = folder.Buffer();
+  if (buffer == nullptr || !folder.Pieces().Reserve()) return Outcome::OutOfMemory;
   // A piece holds PieceSize() bytes, the first at least the header and one
-  // sample (the buffers have room for more).
+  // sample (the buffer has room for more).
   const std::size_t capacity = std::max(folder.PieceSize(), WaveHeader::kSize + 2);
   EntryOutput output(folder, name);
   if (!output.CreateInPieces(WaveHeader::kSize + 2 * count)) return output.Result();
   std::size_t skipped = 0;
   entry.Next(SoundHeader::kSize, skipped);
-  std::uint8_t* buffer = pieces.Next();
   wave.Write(buffer);
   std::size_t filled = WaveHeader::kSize;
   std::uint64_t left = count;
   do {
-    if (filled == 0) buffer = pieces.Next();
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, (capacity - filled) / 2));
     for (std::size_t done = 0; done < n;) {
       std::size_t got = 0;

@@ -1,7 +1,9 @@
 // The piece writer: an output's pieces written in order, beside the making
-// of the next on a thread of their own, never from a buffer that is still
-// to be written; after a failed write nothing more of the output; a cancel
-// that waits for the piece being written and drops the rest.
+// of the next on a thread of their own, each as it was when handed over
+// whatever the caller does with its bytes afterwards; a hand-over that
+// waits while every buffer holds a piece still to be written; after a
+// failed write nothing more of the output; a cancel that waits for the
+// piece being written and drops the rest.
 
 #include "archive/piece_writer.h"
 
@@ -67,9 +69,10 @@ class RecordingSink {
   std::size_t entered_ = 0;
 };
 
-// Makes piece `i` (its bytes all i) in the next buffer and hands it over.
+// Makes piece `i` (its bytes all i) in the caller's one buffer, which the
+// next piece overwrites, and hands it over.
 bool HandPiece(PieceWriter& writer, std::uint8_t i) {
-  std::uint8_t* const buffer = writer.Next();
+  static std::uint8_t buffer[kBufferSize];
   std::memset(buffer, i, kBufferSize);
   return writer.Hand(buffer, kBufferSize);
 }
@@ -92,9 +95,9 @@ TEST(PieceWriter, WritesBesideInOrderAndAtOnceOtherwise) {
   }
 }
 
-// While every buffer holds a piece still to be written, the next buffer is
-// not given out; once the piece being written is out, its buffer is.
-TEST(PieceWriter, NoBufferIsGivenOutWhileItsPieceIsToBeWritten) {
+// While every buffer holds a piece still to be written, the next piece
+// waits; once the piece being written is out, it goes into that buffer.
+TEST(PieceWriter, APieceWaitsWhileEveryBufferIsToBeWritten) {
   PieceWriter writer(kBufferSize);
   ASSERT_TRUE(writer.Reserve());
   RecordingSink sink;
