@@ -45,10 +45,11 @@ class PieceWriter {
   PieceWriter& operator=(const PieceWriter&) = delete;
 
   // How many pieces can be on their way at once: one being written and the
-  // rest waiting, while the caller makes the next. Measured on make bench's large
-  // compressed entries (two processors, alternating runs): 2 buffers take
-  // a sixth longer than 4; 8 or 16 were as fast as 4 in some rounds and up
-  // to a fifth faster in others, never by a margin that held.
+  // rest waiting, while the caller makes the next. Measured on make bench's
+  // large compressed entries (two processors, alternating runs) when the
+  // pieces were still made in these buffers: 2 took a sixth longer than 4;
+  // 8 or 16 were as fast as 4 in some rounds and up to a fifth faster in
+  // others, never by a margin that held. 1 MiB in all, in a process of 5.
   static constexpr std::size_t kBuffers = 4;
 
   // Obtains the buffers; false when the memory cannot be had.
