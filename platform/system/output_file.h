@@ -60,8 +60,10 @@ class OutputFile {
 
   // Starts the output `name` (a single name that stays inside the folder,
   // UTF-8) in `folder`, which outlives it. NotCreated when the system will
-  // not make it: no folder, no room or permission, a name the system does
-  // not take, found here before anything is written. Refused when what is
+  // not make it: no folder, no room or permission, a name the system is
+  // known not to take (Windows), found here before anything is written; a
+  // name that only the folder's file system refuses (FAT on Linux) shows
+  // when Close gives it. Refused when what is
   // at the name may not be replaced: anything but a regular file or a link,
   // a file the user may not write, the open archive or the running
   // executable (also under another spelling of its name where the folder's

@@ -6,9 +6,13 @@
 // of system faults preloaded into the tool, or by a second process that
 // changes the folder while the tool writes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -245,6 +249,55 @@ TEST(SystemFallbacks, FilesPlantedUnderLikelyNamesDoNotStopTheTool) {
     EXPECT_EQ(FileOf(tool.File("B.TXT")), ToBytes("new"));
     EXPECT_EQ(tool.OutputFiles().size(), 201u);
   }
+}
+
+TEST(SystemFallbacks, TheFolderPathsLengthNeverLimitsAnOutputsName) {
+  // The tool in a folder whose path is a few bytes short of the system's
+  // limit: the path of an output in it is longer than the limit, but its
+  // name, given in the open folder, is not.
+  ToolFolder tool;
+  const int scratch = open(tool.Scratch().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(scratch, 0);
+  // Made a folder at a time, relative to the last: no path that long opens.
+  std::string chain;
+  int folder = dup(scratch);
+  while (tool.Scratch().size() + chain.size() + 1 < PATH_MAX - 10) {
+    const std::size_t room = PATH_MAX - 10 - (tool.Scratch().size() + chain.size() + 1);
+    const std::string name(std::min<std::size_t>(room, 200), 'd');
+    ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    const int inner = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = inner;
+    ASSERT_GE(folder, 0);
+    chain += (chain.empty() ? "" : "/") + name;
+  }
+  ASSERT_EQ(linkat(AT_FDCWD, tool.Executable().c_str(), folder, "conv", 0), 0);
+  ASSERT_EQ(symlinkat(chain.c_str(), scratch, "short"), 0);
+  fixture::WriteFile(tool.Scratch() + "/game.dat", ArchiveBuilder().Add("ABCDEFGH.TXT", ToBytes("written")).Build());
+  const RunResult run =
+      tool.RunAs(tool.Scratch() + "/short/conv", {{"SCRIPT_OPEN_FILE", tool.Scratch() + "/game.dat"}});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, kFinished, "progress: 1/1"}));
+  const int output = openat(folder, "ABCDEFGH.TXT", O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(output, 0) << "no output";
+  char bytes[16] = {};
+  EXPECT_EQ(read(output, bytes, sizeof bytes), 7);
+  EXPECT_STREQ(bytes, "written");
+  // Emptied a folder at a time too, for the tool folder's own clean-up.
+  close(output);
+  unlinkat(folder, "ABCDEFGH.TXT", 0);
+  unlinkat(folder, "conv", 0);
+  close(folder);
+  unlinkat(scratch, "short", 0);
+  while (!chain.empty()) {
+    const std::size_t slash = chain.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string(".") : chain.substr(0, slash);
+    const int parentFolder = openat(scratch, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    unlinkat(parentFolder, chain.substr(slash + 1).c_str(), AT_REMOVEDIR);
+    close(parentFolder);
+    chain = slash == std::string::npos ? std::string() : chain.substr(0, slash);
+  }
+  close(scratch);
 }
 
 TEST(SystemFallbacks, ASecondConversionReplacesTheFirstOnesArchive) {

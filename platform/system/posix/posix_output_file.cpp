@@ -204,8 +204,7 @@ bool UnnamedFilesCanBeNamed() {
 // that went away refuses both, and says nothing of the first.
 bool LinkUnnamed(int fd, int folder, const char* name) {
   static bool fromHandle = true;
-  const bool tried = fromHandle;
-  if (tried) {
+  if (fromHandle) {
     if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
     if (errno != EPERM && errno != ENOENT && errno != EINVAL) return false;
   }
@@ -360,6 +359,9 @@ OutputStatus OutputFile::AppendZeros(std::uint64_t count) {
   // time, however much a damaged entry declares.
   const off_t newEnd = static_cast<off_t>(static_cast<std::uint64_t>(end) + count);
   if (::ftruncate(fd, newEnd) == 0 && ::lseek(fd, newEnd, SEEK_SET) == newEnd) return OutputStatus::Done;
+  // A file that may not grow that long (a file-size limit) would not take
+  // the zeros written either.
+  if (errno == EFBIG) return OutputStatus::NotWritten;
   // Some file systems will not extend a file (FUSE FAT): there the zeros
   // are written, and a full disk is a write that failed.
   static const std::uint8_t kZeros[64 * 1024] = {};
