@@ -15,6 +15,7 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/conversion_sandbox.h"
 #include "tests/support/expected_wave.h"
+#include "tests/support/lzss_stream_encoder.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/tool_folder.h"
 
@@ -37,7 +38,11 @@ std::vector<LongEntry> LongEntries() {
   const Bytes picture = fixture::ImageLikeData(2 << 20, 31);
   const Bytes codes = fixture::RandomBytes(1 << 20, 32);
   const fixture::SoundFormat mono;
-  return {{"compressed", fixture::CompressedEntry(picture), picture},
+  const Bytes stream = fixture::FastLzssEncode(picture);
+  return {{"compressed",
+           fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),
+                                              static_cast<std::uint32_t>(picture.size())),
+           picture},
           {"sound", fixture::SoundEntry(mono, codes),
            fixture::ExpectedWave(mono, codes, static_cast<std::uint32_t>(codes.size()))}};
 }
