@@ -12,16 +12,18 @@ Outcome WriteCompressedEntry(OutputFolder& folder, ScratchSpace& scratch, EntryR
   const std::uint64_t packedLength =
       std::min<std::uint64_t>(header.packedLength, entry.Left() - CompressedHeader::kSize);
 
-  // The stream is read and expanded a piece at a time and each piece written
-  // as it is made; what unpackedSize asks beyond the stream's end is zeros.
+  // The stream is read and expanded a piece at a time and each piece handed
+  // to the output as it is made, to be written while the next is made;
+  // what unpackedSize asks beyond the stream's end is zeros.
   std::uint8_t* const output = scratch.Output();
   std::uint8_t* const input = scratch.StreamInput();
   EntryOutput file(folder, name);
-  const Outcome opened = OpenOutput(file, entry, CompressedHeader::kSize, output != nullptr && input != nullptr);
+  const Outcome opened = OpenOutput(folder, file, entry, CompressedHeader::kSize, header.unpackedSize,
+                                    output != nullptr && input != nullptr);
   if (opened != Outcome::Written) return opened;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
-      {input, output, scratch.PieceSize()},
+      {input, output, folder.PieceSize()},
       [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
   // The sink stops the decoding only where the system refused a write.
   if (result.end == StreamResult::End::kStopped) return file.Result();

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,9 +51,9 @@ void ConvertEntries(const std::string& path, const std::string& folderPrefix, Co
 
   host.SetProgressMaximum(header.entryCount);
 
-  OutputFolder folder(folderPrefix, host);
+  OutputFolder folder(folderPrefix, options.pieceSize, ScratchSpace::kHistory + options.pieceSize, host);
   ScratchSpace scratch(options.pieceSize);
-  const std::size_t readSize = EntryReader::BufferSizeFor(options.pieceSize);
+  const std::size_t readSize = EntryReader::ReadSize(options.pieceSize);
   std::unique_ptr<std::uint8_t[]> readBuffer(new (std::nothrow) std::uint8_t[readSize]);
   if (!readBuffer) return host.Report(Outcome::OutOfMemory, path);
   // Read, not mapped: mapping the archive saved a quarter of the I/O

@@ -30,9 +30,11 @@ std::uint64_t SoundOutputSize(const std::uint8_t* head, std::uint64_t size);
 
 // The opening steps of a writer of an entry with a header, once it knows
 // what it makes of the header: the scratch space it makes its output in
-// (`space` false when that could not be had: OutOfMemory), the file
-// created, and the header's `headerSize` bytes passed over. Written when the
+// and the folder's piece writer had (`space` false when the first could
+// not be: OutOfMemory), the file created to be written in pieces, `bytes`
+// in all, and the header's `headerSize` bytes passed over. Written when the
 // writer goes on to the rest of the entry.
-Outcome OpenOutput(EntryOutput& output, EntryReader& entry, std::size_t headerSize, bool space);
+Outcome OpenOutput(OutputFolder& folder, EntryOutput& output, EntryReader& entry, std::size_t headerSize,
+                   std::uint64_t bytes, bool space);
 
 }  // namespace archive

@@ -17,12 +17,9 @@ class ScratchSpace {
  public:
   explicit ScratchSpace(std::size_t pieceSize) : pieceSize_(pieceSize) {}
 
-  // How many output bytes a writer makes before it hands them to the file.
-  std::size_t PieceSize() const { return pieceSize_; }
-
-  // The block a writer makes its output in, a piece at a time: kHistory +
-  // PieceSize() bytes, as the LZSS decoder keeps the output's last ring-full
-  // before each piece.
+  // The block a writer makes its output in, a piece of `pieceSize` bytes
+  // at a time: kHistory + pieceSize bytes, as the LZSS decoder keeps the
+  // output's last ring-full before each piece.
   static constexpr std::size_t kHistory = LzssDecoder::kHistory;
   std::uint8_t* Output();
   // The LZSS decoder's buffer of a "B1" entry's stream, as large as it asks.

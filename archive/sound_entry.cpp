@@ -19,15 +19,17 @@ Outcome WriteSoundEntry(OutputFolder& folder, ScratchSpace& scratch, EntryReader
   count = std::min<std::uint64_t>({count, size - SoundHeader::kSize, sound.dataLength});
 
   // The header and the samples are made a piece at a time in the output
-  // buffer, the header at the start of the first, and each piece written as
-  // it is made, the codes read as the pieces need them; samples the codes
-  // do not fill are zeros.
+  // buffer, the header at the start of the first, and each piece handed to
+  // the output as it is made, to be written while the next is made, the
+  // codes read as the pieces need them; samples the codes do not fill are
+  // zeros.
   std::uint8_t* const buffer = scratch.Output();
   // A piece holds PieceSize() bytes, the first at least the header and one
   // sample (the buffer has room for more).
-  const std::size_t capacity = std::max(scratch.PieceSize(), WaveHeader::kSize + 2);
+  const std::size_t capacity = std::max(folder.PieceSize(), WaveHeader::kSize + 2);
   EntryOutput output(folder, name);
-  const Outcome opened = OpenOutput(output, entry, SoundHeader::kSize, buffer != nullptr);
+  const Outcome opened =
+      OpenOutput(folder, output, entry, SoundHeader::kSize, WaveHeader::kSize + 2 * count, buffer != nullptr);
   if (opened != Outcome::Written) return opened;
   wave.Write(buffer);
   std::size_t filled = WaveHeader::kSize;

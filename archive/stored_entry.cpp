@@ -37,7 +37,7 @@ void CopyRestInSystem(EntryReader& entry, EntryOutput& output, std::uint64_t pie
 
 }  // namespace
 
-Outcome WriteRawEntry(OutputFolder& folder, ScratchSpace& scratch, EntryReader& entry, const std::string& name) {
+Outcome WriteRawEntry(OutputFolder& folder, ScratchSpace&, EntryReader& entry, const std::string& name) {
   // A stored entry's bytes are its output: what the driver read first, then
   // the rest copied inside the system where it can, else read and written a
   // buffer at a time.
@@ -48,7 +48,7 @@ Outcome WriteRawEntry(OutputFolder& folder, ScratchSpace& scratch, EntryReader& 
     const std::uint8_t* const bytes = entry.Next(SIZE_MAX, got);
     if (got == 0) break;
     if (!output.Write(bytes, got)) return output.Result();
-    CopyRestInSystem(entry, output, kPiecesPerSystemCopy * scratch.PieceSize(), folder);
+    CopyRestInSystem(entry, output, kPiecesPerSystemCopy * folder.PieceSize(), folder);
   }
   if (entry.Failed()) return output.Drop(Outcome::ReadError);
   return output.Finish(0);

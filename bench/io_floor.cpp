@@ -24,8 +24,8 @@
 
 namespace {
 
-// The tool's read size, for its default pieces.
-constexpr std::size_t kReadSize = archive::EntryReader::BufferSizeFor(archive::kDefaultPieceSize);
+// The tool's read size, as its driver chooses it for its pieces.
+constexpr std::size_t kReadSize = archive::EntryReader::ReadSize(archive::kDefaultPieceSize);
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "portemina_io_floor: %s\n", what.c_str());

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vcl {
 
@@ -188,5 +189,8 @@ void OutputFile::Remove() {
   name_.clear();
   temporary_.clear();
 }
+
+// Windows has no signals to keep off the thread.
+std::thread StartWritingThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 }  // namespace vcl
