@@ -96,11 +96,12 @@ std::wstring AnyProportionalJapaneseFace() {
 // one that Wine's prefixes are given on Linux, so the texts keep the widths
 // they were laid out for; else any proportional Japanese face. A fixed-width
 // face that the system would pick by itself runs past the labels.
+// An empty design face asks for the first Japanese face found.
 std::wstring FaceFor(const std::string& designFace) {
   const std::wstring faces[] = {win32::Widen(designFace), L"MS PGothic", L"MS UI Gothic", L"Meiryo UI",
                                 L"Yu Gothic UI",          L"IPAPGothic"};
   for (const std::wstring& face : faces) {
-    if (FaceInstalled(face)) return face;
+    if (!face.empty() && FaceInstalled(face)) return face;
   }
   const std::wstring proportional = AnyProportionalJapaneseFace();
   return proportional.empty() ? faces[0] : proportional;
@@ -462,6 +463,19 @@ namespace vcl::win32 {
 HWND DialogOwner() {
   const auto* main = backend::State().main;
   return main != nullptr && IsWindow(main->handle) ? main->handle : nullptr;
+}
+
+LOGFONTW WindowFont() {
+  LOGFONTW font{};
+  const auto* main = backend::State().main;
+  if (main != nullptr && GetObjectW(main->fonts.front(), sizeof font, &font) == sizeof font) return font;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  font = metrics.lfMessageFont;
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  lstrcpynW(font.lfFaceName, backend::FaceFor(std::string()).c_str(), LF_FACESIZE);
+  return font;
 }
 
 }  // namespace vcl::win32
