@@ -658,16 +658,43 @@ def drop_during_conversion(args, work, display):
 
 
 def drop_several_files(args, work, display):
-    """Of several files dropped at once, the first is converted."""
+    """Archives dropped together are converted one after another, each with
+    its end message; one that cannot be converted is said so, and the next
+    is converted all the same. A stop during one leaves the rest."""
     fixture(args, work, 5)
+    bad = os.path.join(work, "bad.dat")
+    with open(bad, "wb") as out:
+        out.write(b"not an archive")
     session = Session(args, work, display)
     try:
-        session.drop(os.path.join(work, "many.dat"), os.path.join(work, "kinds.dat"))
+        session.drop(os.path.join(work, "many.dat"), bad, os.path.join(work, "kinds.dat"))
         box = session.end_message()
+        expect(session.outputs() == ["m%05d.bin" % i for i in range(5)], "first written: %r" % session.outputs())
+        expect(session.trace() == ["beep: exclamation", "message: 変換終了しました。"], "trace: %r" % session.trace())
         session.key(box, "Return")
-        session.gone("the end message", box)
-        expect(session.outputs() == ["m%05d.bin" % i for i in range(5)], "written: %r" % session.outputs())
-        expect(session.trace().count("message: 変換終了しました。") == 1, "trace: %r" % session.trace())
+        box = session.new_window("the second archive's message")
+        expect(session.trace()[-1] == "message: このファイルは変換できません！\\n" + bad, "trace: %r" % session.trace())
+        session.key(box, "Return")
+        session.key(session.new_window("the second archive's end message"), "Return")
+        box = session.new_window("the third archive's end message")
+        session.key(box, "Return")
+        session.gone("the last end message", box)
+        expect(session.outputs() == sorted(["m%05d.bin" % i for i in range(5)] + kinds_names(args, work)),
+               "written: %r" % session.outputs())
+        expect(session.trace().count("message: 変換終了しました。") == 3, "trace: %r" % session.trace())
+
+        for name in session.outputs():
+            os.remove(os.path.join(session.bin, name))
+        fixture(args, work, 10000)
+        session.drop(os.path.join(work, "many.dat"), os.path.join(work, "kinds.dat"))
+        session.while_held(lambda: session.click(STOP_BUTTON))
+        box = session.end_message()
+        expect(session.trace()[-1] == "message: 変換中止しました。", "trace: %r" % session.trace()[-2:])
+        session.key(box, "Return")
+        session.gone("the stop message", box)
+        expect(session.windows() == [session.main], "a stop did not stop the rest")
+        expect(not any(name in session.outputs() for name in kinds_names(args, work)),
+               "the archive after the stopped one was converted: %r" % session.outputs())
         expect(session.close() == 0, "the exit status is not 0")
     finally:
         session.end()
@@ -1002,41 +1029,76 @@ class SlowedDown:
             os.rmdir(self.group)
 
 
+def stop_greyed(session, what):
+    """Waits for 中止 to be drawn greyed, which must happen while the long
+    entry is still being written: before its end message, and before the
+    entry's output is there."""
+    def seen():
+        if any(w != session.main for w in session.windows()):
+            return "box"
+        return "greyed" if darkest(session, STOP_BUTTON) >= 0.2 else None
+    expect(wait_for("中止 greyed after " + what, seen) == "greyed",
+           "after %s, 中止 stayed as it was until the end message" % what)
+    expect("LONG.BIN" not in session.outputs(), "after %s, the long entry was over before 中止 was greyed" % what)
+
+
 def long_entry(args, work, display):
     """The window stays alive while a long entry is written: it answers a
-    drag over it within a second, and a click on 中止 during the entry stops
-    the conversion before the next entry, the long one finished whole."""
+    drag over it at once, again and again, as it runs its events every few
+    hundredths of a second. A stop during the entry, by a click on 中止, by
+    Space on it and by the close box, greys 中止 at once; the conversion
+    stops before the next entry, the long one finished whole, and the close
+    box closes the window after the stop message."""
     unpacked = run_archive(os.path.join(work, "long.dat"), 192)
     session = Session(args, work, display)
-    slowed = None
     try:
-        session.pick(session.open_chooser(), "long.dat")
-        # Slowed down as soon as the conversion has begun, before it is far.
-        session.process.send_signal(signal.SIGSTOP)
-        try:
-            slowed = SlowedDown(session.process.pid)
-        finally:
-            session.process.send_signal(signal.SIGCONT)
-        wait_for("the first entry", lambda: "FIRST.TXT" in session.outputs())
-        # Well inside the long entry, past the events run before it.
-        time.sleep(0.3)
-        probe = session.x(os.path.join(args.bin_dir, "portemina_xdnd_drop"), "--answers-within", "1000",
-                          session.main, check=False)
-        expect(probe.returncode == 0, "the window did not answer during the long entry: " + probe.stderr.strip())
-        expect("LONG.BIN" not in session.outputs(), "the long entry was over before the window was asked")
-        session.screenshot("during-long-entry", session.main)
-        session.click(STOP_BUTTON)
-        box = session.end_message()
-        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
-               "a stop during the long entry, trace: %r" % session.trace()[-3:])
-        session.key(box, "Return")
-        session.gone("the stop message", box)
-        expect(session.outputs() == ["FIRST.TXT", "LONG.BIN"], "written: %r" % session.outputs())
-        expect(os.path.getsize(os.path.join(session.bin, "LONG.BIN")) == unpacked, "the long entry is not whole")
-        expect(session.close() == 0, "the exit status is not 0")
+        for run, way in enumerate(("a click", "Space", "the close box")):
+            for name in session.outputs():
+                os.remove(os.path.join(session.bin, name))
+            if run == 0:
+                session.pick(session.open_chooser(), "long.dat")
+            else:
+                session.drop(os.path.join(work, "long.dat"))
+            # Slowed down as soon as the conversion has begun, before it is
+            # far.
+            session.process.send_signal(signal.SIGSTOP)
+            try:
+                slowed = SlowedDown(session.process.pid)
+            finally:
+                session.process.send_signal(signal.SIGCONT)
+            try:
+                wait_for("the first entry", lambda: "FIRST.TXT" in session.outputs())
+                # Well inside the long entry, past the events run before it.
+                time.sleep(0.3)
+                if run == 0:
+                    probe = session.x(os.path.join(args.bin_dir, "portemina_xdnd_drop"), "--answers-within", "400",
+                                      session.main, check=False)
+                    expect(probe.returncode == 0,
+                           "the window did not answer during the long entry: %s %s"
+                           % (probe.stdout.split(), probe.stderr.strip()))
+                    expect("LONG.BIN" not in session.outputs(), "the long entry was over before the window was asked")
+                    session.screenshot("during-long-entry", session.main)
+                if way == "a click":
+                    session.click(STOP_BUTTON)
+                elif way == "Space":
+                    session.key(session.main, "space")
+                else:
+                    session.request_close()
+                stop_greyed(session, way)
+                if run == 0:
+                    session.screenshot("stop-greyed-during-long-entry", session.main)
+                box = session.end_message()
+            finally:
+                slowed.close()
+            expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
+                   "a stop by %s during the long entry, trace: %r" % (way, session.trace()[-3:]))
+            session.key(box, "Return")
+            expect(session.outputs() == ["FIRST.TXT", "LONG.BIN"], "written: %r" % session.outputs())
+            expect(os.path.getsize(os.path.join(session.bin, "LONG.BIN")) == unpacked, "the long entry is not whole")
+            if way != "the close box":
+                session.gone("the stop message", box)
+        expect(session.exit_status() == 0, "the exit status is not 0")
     finally:
-        if slowed is not None:
-            slowed.close()
         session.end()
 
 
