@@ -35,6 +35,7 @@ Fl_Window* mainWindow = nullptr;
 // design's resolution.
 constexpr int kDesignFrame = 4;
 constexpr int kDesignCaption = 24;
+constexpr int kLabelIndent = 3;
 
 // The desktop's own text resolution (HiDPI desktops set 144 or 192) wins
 // over the screen's reported size, which many X servers fix at 96 whatever
@@ -200,12 +201,28 @@ Fl_Widget* MakeWidget(TControl& control) {
 }
 
 // Labels grow to their text, as they do on the desktop the form was made
-// for; the window is redrawn because the old text may reach past the new.
+// for: the face that stands in for the designed one may run wider or
+// taller. A label that would then pass the window's designed margin widens
+// the window, which keeps its centre; the window never shrinks. The window
+// is redrawn because the old text may reach past the new.
 void FitLabel(const TControl& control, Fl_Widget& label) {
   int w = 0, h = 0;
   label.measure_label(w, h);
-  label.size(std::max(w, Scale(control.Layout.Width)), label.h());
-  if (label.window() != nullptr) label.window()->redraw();
+  // FLTK draws a left-aligned label 3 pixels in from each side of its box.
+  w += 2 * kLabelIndent;
+  const ControlLayout& layout = control.Layout;
+  label.size(std::max(w, Scale(layout.Width)), std::max(h, Scale(layout.Height)));
+  Fl_Window* window = label.window();
+  if (window == nullptr) return;
+  const int designClient = control.Parent.Layout().Width - 2 * kDesignFrame;
+  const int margin = Scale(std::max(0, designClient - layout.Left - layout.Width));
+  const int needed = label.x() + label.w() + margin;
+  if (needed > window->w()) {
+    const int grown = needed - window->w();
+    if (!control.Parent.Layout().CanResize) window->size_range(needed, window->h(), needed, window->h());
+    window->resize(window->x() - grown / 2, window->y(), needed, window->h());
+  }
+  window->redraw();
 }
 
 void ShowState(TControl& control) {
@@ -279,10 +296,11 @@ void CreateFormWindow(TForm& form) {
   window->end();
   for (const auto& control : form.Controls()) ShowState(*control);
 
-  if (!layout.CanResize) window->size_range(w, h, w, h);
+  // A label may have widened the window.
+  if (!layout.CanResize) window->size_range(window->w(), h, window->w(), h);
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_work_area(sx, sy, sw, sh, 0);
-  window->position(sx + (sw - w) / 2, sy + (sh - h) / 2);
+  window->position(sx + (sw - window->w()) / 2, sy + (sh - h) / 2);
 
   form.NativeHandle = window;
   mainWindow = window;

@@ -29,6 +29,10 @@ SKIP_STATUS = 77  # what ctest counts as a skipped test (tests/gui/CMakeLists.tx
 
 # The form's layout at its design resolution, and the inside of its window.
 DESIGN_CLIENT_WIDTH = 455
+DESIGN_CLIENT_HEIGHT = 198
+# The prompt's label, and the margin the design leaves at its right.
+MESSAGE_LABEL = (32, 24, 395, 20)
+DESIGN_LABEL_MARGIN = DESIGN_CLIENT_WIDTH - 32 - 395
 START_BUTTON = (80, 144, 89, 41)
 STOP_BUTTON = (248, 144, 89, 41)
 
@@ -158,7 +162,9 @@ class Session:
         self.process = subprocess.Popen(shlex.split(args.launcher or "") + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.trace_file, stderr=self.stderr_file)
         self.main = wait_for("the main window", lambda: self.single(self.windows()))
-        self.scale = self.geometry(self.main)[2] / DESIGN_CLIENT_WIDTH
+        # The window may be wider than designed, for a wide face; its height
+        # is always the design's.
+        self.scale = self.geometry(self.main)[3] / DESIGN_CLIENT_HEIGHT
 
     # --- the X side -------------------------------------------------------
 
@@ -912,13 +918,77 @@ def fonts_config(work, name, font_files):
     folder = os.path.join(work, name)
     os.makedirs(folder)
     for font in font_files:
-        shutil.copy(font, folder)
+        os.symlink(font, os.path.join(folder, os.path.basename(font)))
     path = os.path.join(work, name + ".conf")
     with open(path, "w") as conf:
         conf.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
                    "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
                    % (folder, os.path.join(work, name + "-cache")))
     return path
+
+
+def ink_box(session, window, top, bottom):
+    """Where something is drawn in a band of a window's rows, top to bottom
+    in pixels: (left, right) of the dark pixels, None if there are none."""
+    info = session.x("xwininfo", "-id", window).stdout
+    origin = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    width = session.geometry(window)[2]
+    band = os.path.join(session.work, "band.png")
+    session.x("import", "-silent", "-window", "root",
+              "-crop", "%dx%d+%d+%d" % (width, bottom - top, origin[0], origin[1] + top), "+repage", band)
+    result = session.x("convert", band, "-colorspace", "gray", "-threshold", "50%", "-format", "%@", "info:")
+    size, _, place = result.stdout.strip().partition("+")
+    w = int(size.split("x")[0])
+    left = int(place.split("+")[0])
+    return None if w >= width else (left, left + w)
+
+
+# Japanese faces as desktops have them: each case knows only its package's
+# files. The widths of the prompt differ: Noto Sans CJK and VL PGothic draw
+# it wider than the design has room for, IPAPGothic within it.
+FACES = {
+    "noto-sans-cjk": ["/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                      "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"],
+    "vl-gothic": ["/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+                  "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf"],
+    "ipapgothic": ["/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+                   "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"],
+}
+
+
+def prompt_in_each_face(args, work, display):
+    """With each Japanese face alone, the prompt is drawn whole: it ends
+    inside the window with the design's margin at its right, the window
+    widened as far as it needs and no further; a face that fits leaves the
+    window at its designed size."""
+    for face, files in FACES.items():
+        missing = [f for f in files if not os.path.exists(f)]
+        if missing:
+            raise Skipped("the face %s is not installed (%s)" % (face, missing[0]))
+    for face, files in FACES.items():
+        case = os.path.join(work, face)
+        os.makedirs(case)
+        session = Session(args, case, display, env={"FONTCONFIG_FILE": fonts_config(case, "fonts", files)})
+        try:
+            session.screenshot("prompt-" + face, session.main)
+            width = session.geometry(session.main)[2]
+            label_left, label_top, _, label_height = (round(v * session.scale) for v in MESSAGE_LABEL)
+            ink = ink_box(session, session.main, label_top - round(4 * session.scale),
+                          label_top + round(2 * label_height * session.scale))
+            expect(ink is not None, "%s: no prompt drawn" % face)
+            designed = round(DESIGN_CLIENT_WIDTH * session.scale)
+            margin = round(DESIGN_LABEL_MARGIN * session.scale)
+            expect(label_left <= ink[0] <= label_left + 8, "%s: the prompt starts at %d" % (face, ink[0]))
+            expect(ink[1] <= width - margin + 2,
+                   "%s: the prompt ends at %d in a window %d wide, less than the margin of %d from its edge"
+                   % (face, ink[1], width, margin))
+            # The last glyph, "。", is drawn in the left part of its advance.
+            expect(width == designed or ink[1] >= width - margin - round(24 * session.scale),
+                   "%s: the window is %d wide, wider than the prompt (ending at %d) needs" % (face, width, ink[1]))
+            expect(session.close() == 0, "%s: the exit status is not 0" % face)
+        finally:
+            session.end()
 
 
 def latin_font():
@@ -1106,7 +1176,7 @@ CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
-          no_japanese_font, busy_cursor, long_path_message_box, keyboard_stops_every_time,
+          no_japanese_font, prompt_in_each_face, busy_cursor, long_path_message_box, keyboard_stops_every_time,
           gtk_dialog, long_entry)}
 
 
