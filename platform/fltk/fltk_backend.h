@@ -35,6 +35,10 @@ void UseAsDefaultFace(const FontLayout& font);
 // The main form's window, once it is shown: dialogs centre on it.
 Fl_Window* MainWindow();
 
+// The work area (without the desktop's panels) of the monitor that holds
+// most of `window`; the first monitor's when the window is not shown.
+void WorkAreaOf(Fl_Window* window, int& x, int& y, int& w, int& h);
+
 // The window's title, readable by the window manager whatever its locale.
 void SetWindowTitle(Fl_Window& window, const std::string& title);
 

@@ -253,6 +253,22 @@ void SetScreenDpi(double dpi) { screenDpi = dpi; }
 
 Fl_Window* MainWindow() { return mainWindow; }
 
+void WorkAreaOf(Fl_Window* window, int& x, int& y, int& w, int& h) {
+  const int monitor =
+      window != nullptr && window->shown() ? Fl::screen_num(window->x(), window->y(), window->w(), window->h()) : 0;
+  Fl::screen_xywh(x, y, w, h, monitor);
+  // FLTK gives the desktop's work area (the screen without its panels) for
+  // all monitors together; this monitor's is the part of it on the monitor.
+  const int left = std::max(x, Fl::x()), top = std::max(y, Fl::y());
+  const int right = std::min(x + w, Fl::x() + Fl::w()), bottom = std::min(y + h, Fl::y() + Fl::h());
+  if (right > left && bottom > top) {
+    x = left;
+    y = top;
+    w = right - left;
+    h = bottom - top;
+  }
+}
+
 }  // namespace vcl::fltk
 
 namespace vcl::backend {

@@ -79,11 +79,11 @@ def wait_for(what, predicate):
 
 
 class VirtualDisplay:
-    def __init__(self, log_path):
+    def __init__(self, log_path, size="1280x1024"):
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
              "-dpi", "96", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
@@ -751,10 +751,9 @@ def message_box_under_a_window_manager(args, work, display):
         manager.close()
 
 
-def long_path_message_box(args, work, display):
-    """A message naming a path of some 300 Japanese characters, which has no
-    space to break at: the box wraps it and stays within the screen, its
-    title bar and OK on it, under openbox."""
+def long_path_archive(work):
+    """A file that is no archive, under a path of some 300 Japanese
+    characters, which has no space to break at."""
     folder = work
     for part in ("ポルテミナのデータを置いたとても長い名前のフォルダその%d" % i for i in range(10)):
         folder = os.path.join(folder, part)
@@ -762,6 +761,14 @@ def long_path_message_box(args, work, display):
     bad = os.path.join(folder, "壊れたアーカイブ.dat")
     with open(bad, "wb") as out:
         out.write(b"not an archive")
+    return bad
+
+
+def long_path_message_box(args, work, display):
+    """A message naming a path of some 300 Japanese characters: the box
+    wraps it and stays within the screen, its title bar and OK on it, under
+    openbox."""
+    bad = long_path_archive(work)
     manager = WindowManager(work, display)
     try:
         session = Session(args, work, display)
@@ -784,6 +791,53 @@ def long_path_message_box(args, work, display):
             session.end()
     finally:
         manager.close()
+
+
+def message_box_on_the_second_monitor(args, work, display):
+    """Two monitors side by side, the window moved onto the right one: a box
+    wider than the window stays whole on that monitor, and the end message
+    is centred on the window."""
+    for name, geometry, output in (("left", "1024/271x768/203+0+0", "screen"),
+                                   ("right", "1024/271x768/203+1024+0", "none")):
+        result = subprocess.run(["xrandr", "--display", display.name, "--setmonitor", name, geometry, output],
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if result.returncode != 0:
+            raise Skipped("no RandR monitors on Xvfb: " + result.stderr.strip())
+    bad = long_path_archive(work)
+    manager = WindowManager(work, display)
+    try:
+        session = Session(args, work, display)
+        try:
+            session.x("xdotool", "windowmove", "--sync", session.main, "1500", "300")
+            wait_for("the window on the right monitor", lambda: session.geometry(session.main)[0] >= 1400)
+            session.settled()
+            session.drop(bad)
+            box = session.end_message()
+            wait_for("openbox to frame the message box",
+                     lambda: "_NET_FRAME_EXTENTS" in session.properties(box, "_NET_FRAME_EXTENTS"))
+            session.screenshot("message-box-second-monitor", session.main, box)
+            left, top, width, height = session.framed(box)
+            expect(1024 <= left and left + width <= 2048 and 0 <= top and top + height <= 768,
+                   "the box with its frame lies at %d,%d, %dx%d, off the right monitor (1024,0, 1024x768)"
+                   % (left, top, width, height))
+            session.key(box, "Return")
+            session.gone("the first message", box)
+            box = session.new_window("the end message after the error")
+            wx, wy, ww, wh = session.geometry(session.main)
+            bx, by, bw, bh = session.geometry(box)
+            expect(abs((bx + bw / 2) - (wx + ww / 2)) <= 2 and abs((by + bh / 2) - (wy + wh / 2)) <= 2,
+                   "the end message at %d,%d, %dx%d is not centred on the window at %d,%d, %dx%d"
+                   % (bx, by, bw, bh, wx, wy, ww, wh))
+            session.screenshot("end-message-second-monitor", session.main, box)
+            session.key(box, "Return")
+            expect(session.close() == 0, "the exit status is not 0")
+        finally:
+            session.end()
+    finally:
+        manager.close()
+
+
+message_box_on_the_second_monitor.screen = "2048x768"
 
 
 def darkest(session, control):
@@ -1176,6 +1230,7 @@ CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
+          message_box_on_the_second_monitor,
           no_japanese_font, prompt_in_each_face, busy_cursor, long_path_message_box, keyboard_stops_every_time,
           gtk_dialog, long_entry)}
 
@@ -1198,7 +1253,7 @@ def main():
     work = tempfile.mkdtemp(prefix="portemina-gui-")
     display = None
     try:
-        display = VirtualDisplay(os.path.join(work, "xvfb.log"))
+        display = VirtualDisplay(os.path.join(work, "xvfb.log"), getattr(CASES[args.case], "screen", "1280x1024"))
         CASES[args.case](args, work, display)
     except Failure as failure:
         print("FAILED: %s: %s (files kept in %s)" % (args.case, failure, work))
