@@ -28,6 +28,13 @@ struct ResolvedFont {
 };
 ResolvedFont ResolveFont(const FontLayout& font);
 
+// True once no face covering Japanese was found for a face name: the
+// program's texts then show as boxes.
+bool JapaneseFontMissing();
+// A sans-serif font without regard to Japanese, for text that must show
+// where no Japanese face does; its size in design pixels.
+ResolvedFont LatinFont(int designSize);
+
 // Makes FLTK's default face (used by its own widgets: the message box, its
 // file chooser) the family chosen for this face name.
 void UseAsDefaultFace(const FontLayout& font);

@@ -21,6 +21,7 @@
 #include "platform/backend.h"
 #include "platform/fltk/fltk_backend.h"
 #include "platform/application.h"
+#include "platform/trace.h"
 
 namespace vcl::fltk {
 
@@ -225,6 +226,32 @@ void FitLabel(const TControl& control, Fl_Widget& label) {
   window->redraw();
 }
 
+// Where no face covers Japanese, every text of the window is boxes and its
+// buttons look alike; a notice in a Latin font below the form's controls
+// says why and what to install. The window grows by its height.
+const char kNoJapaneseFontNotice[] =
+    "No Japanese font is installed, so the texts above show as boxes. Install one, such as Debian's package "
+    "fonts-ipafont-gothic or fonts-noto-cjk, and start the program again.";
+constexpr int kNoticeMargin = 10;
+constexpr int kNoticeTextSize = 13;
+
+void AddFontNotice(Fl_Window& window) {
+  const int margin = Scale(kNoticeMargin);
+  const ResolvedFont font = LatinFont(kNoticeTextSize);
+  fl_font(font.Face, font.Size);
+  int textW = window.w() - 2 * margin - 2 * kLabelIndent, textH = 0;
+  fl_measure(kNoJapaneseFontNotice, textW, textH, 0);
+  auto* notice = new Fl_Box(margin, window.h(), window.w() - 2 * margin, textH + margin);
+  notice->box(FL_NO_BOX);
+  notice->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  notice->labelfont(font.Face);
+  notice->labelsize(font.Size);
+  notice->label(kNoJapaneseFontNotice);
+  window.add(notice);
+  window.size(window.w(), window.h() + notice->h());
+  trace::Write("notice", kNoJapaneseFontNotice);
+}
+
 void ShowState(TControl& control) {
   auto* widget = static_cast<Fl_Widget*>(control.NativeHandle);
   if (widget == nullptr) return;
@@ -311,12 +338,13 @@ void CreateFormWindow(TForm& form) {
   for (TControl* control : InTabOrder(form)) window->add(MakeWidget(*control));
   window->end();
   for (const auto& control : form.Controls()) ShowState(*control);
+  if (JapaneseFontMissing()) AddFontNotice(*window);
 
-  // A label may have widened the window.
-  if (!layout.CanResize) window->size_range(window->w(), h, window->w(), h);
+  // A label may have widened the window, the notice made it taller.
+  if (!layout.CanResize) window->size_range(window->w(), window->h(), window->w(), window->h());
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_work_area(sx, sy, sw, sh, 0);
-  window->position(sx + (sw - window->w()) / 2, sy + (sh - h) / 2);
+  window->position(sx + (sw - window->w()) / 2, sy + (sh - window->h()) / 2);
 
   form.NativeHandle = window;
   mainWindow = window;

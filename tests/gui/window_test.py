@@ -130,7 +130,7 @@ class WindowManager:
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False):
+    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False, dpi=96):
         self.args = args
         self.work = work
         self.display = display
@@ -159,12 +159,14 @@ class Session:
         self.trace_file = open(self.trace_path, "wb")
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.stderr_file = open(self.stderr_path, "wb")
+        # The desktop's text resolution, which the window scales to from the
+        # design's 120 pixels per inch.
+        subprocess.run(["xrdb", "-display", display.name, "-merge"], input="Xft.dpi: %d\n" % dpi, text=True,
+                       check=True, stdin=None)
+        self.scale = dpi / 120
         self.process = subprocess.Popen(shlex.split(args.launcher or "") + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.trace_file, stderr=self.stderr_file)
         self.main = wait_for("the main window", lambda: self.single(self.windows()))
-        # The window may be wider than designed, for a wide face; its height
-        # is always the design's.
-        self.scale = self.geometry(self.main)[3] / DESIGN_CLIENT_HEIGHT
 
     # --- the X side -------------------------------------------------------
 
@@ -1059,13 +1061,23 @@ def latin_font():
 def no_japanese_font(args, work, display):
     """Where fontconfig finds only a Latin font, the tool says in one line on
     standard error that no Japanese font is installed, naming the package,
-    and works all the same. Where it finds no font at all, FLTK cannot draw
+    and in the window, in English below the form, drawn in the Latin font;
+    it works all the same. Where it finds no font at all, FLTK cannot draw
     and ends the program, but the line comes first."""
     fixture(args, work)
     session = Session(args, work, display,
                       env={"FONTCONFIG_FILE": fonts_config(work, "latin-only", [latin_font()])})
     try:
         session.screenshot("latin-font-only", session.main)
+        notice = [line for line in session.trace() if line.startswith("notice: ")]
+        expect(len(notice) == 1 and notice[0].startswith("notice: No Japanese font is installed")
+               and "fonts-ipafont-gothic" in notice[0], "trace: %r" % session.trace())
+        # The notice lies below the form's designed height, which the window
+        # has grown past; the form's own controls lie above it.
+        height = session.geometry(session.main)[3]
+        designed = round(DESIGN_CLIENT_HEIGHT * session.scale)
+        expect(height > designed + 20, "the window is %d high, no taller than designed (%d)" % (height, designed))
+        expect(ink_box(session, session.main, designed, height) is not None, "nothing drawn below the form")
         session.pick(session.open_chooser(), "kinds.dat")
         box = session.end_message()
         session.key(box, "Return")
