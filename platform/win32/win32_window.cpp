@@ -165,11 +165,12 @@ void ShowProgress(const TProgressBar& bar) {
 }
 
 // Focus must not stay on a control that has just been disabled, or the
-// keyboard would do nothing until the user clicks somewhere.
-// Called once the control is disabled, so that it is never handed the
-// focus back; with no other control enabled the form itself keeps it.
+// keyboard would do nothing until the user clicks somewhere. The system
+// takes the focus from a window as it disables it and gives it to none, so
+// the caller tells whether the control had it. Called once the control is
+// disabled, so that it is never handed the focus back; with no other
+// control enabled the form itself keeps it.
 void MoveFocusFrom(HWND disabled) {
-  if (GetFocus() != disabled) return;
   HWND form = GetParent(disabled);
   HWND next = GetNextDlgTabItem(form, disabled, FALSE);
   SetFocus(next != nullptr && next != disabled && IsWindowEnabled(next) ? next : form);
@@ -400,8 +401,9 @@ void ControlChanged(TControl& control) {
   }
   const bool enabled = control.Enabled;
   const bool wasEnabled = IsWindowEnabled(handle) != FALSE;
+  const bool hadFocus = GetFocus() == handle;
   EnableWindow(handle, enabled ? TRUE : FALSE);
-  if (!enabled) MoveFocusFrom(handle);
+  if (!enabled && hadFocus) MoveFocusFrom(handle);
   if (enabled && !wasEnabled && control.Layout.Kind == ControlKind::Button) OfferFocusTo(handle);
 }
 

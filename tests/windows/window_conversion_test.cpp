@@ -372,27 +372,40 @@ Bytes RunEntry(std::uint64_t mebibytes, std::uint32_t& unpacked) {
   return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), unpacked);
 }
 
+// Writes `archive`: a short entry, a long one (of the size returned) and a
+// short one again.
+std::uint32_t WriteLongArchive(const fs::path& archive) {
+  std::uint32_t unpacked = 0;
+  const Bytes longEntry = RunEntry(512, unpacked);
+  Write(archive, ArchiveBuilder()
+                     .Add("FIRST.TXT", ToBytes("first"))
+                     .Add("LONG.BIN", longEntry)
+                     .Add("NEXT.TXT", ToBytes("next"))
+                     .Build());
+  return unpacked;
+}
+
+// Converts `archive` (a long one) and returns once the tool is well inside
+// its long entry, past the events run before it.
+void StartLongEntry(ToolWindow& tool, const fs::path& archive) {
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), archive.wstring());
+  const fs::path first = tool.Folder() / L"FIRST.TXT";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(first) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // While a long entry is written the window answers, and 中止 pressed then
 // stops the conversion before the next entry, the long one finished whole.
 TEST(WindowConversion, TheWindowAnswersDuringALongEntry) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
-  std::uint32_t unpacked = 0;
-  const Bytes longEntry = RunEntry(512, unpacked);
-  Write(archiveFolder.Path() / L"long.dat", ArchiveBuilder()
-                                                .Add("FIRST.TXT", ToBytes("first"))
-                                                .Add("LONG.BIN", longEntry)
-                                                .Add("NEXT.TXT", ToBytes("next"))
-                                                .Build());
+  const std::uint32_t unpacked = WriteLongArchive(archiveFolder.Path() / L"long.dat");
   ToolWindow tool(toolFolder.Path());
-  ToolWindow::Click(tool.StartButton());
-  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"long.dat").wstring());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(toolFolder.Path() / L"FIRST.TXT") && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // Well inside the long entry, past the events run before it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  StartLongEntry(tool, archiveFolder.Path() / L"long.dat");
   // A window whose thread runs no messages for a quarter of a second is one
   // a person sees stuck.
   DWORD_PTR result = 0;
@@ -506,9 +519,9 @@ class ScreenImage {
   }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  bool Ink(int x, int y) const {
-    return (pixels_[static_cast<std::size_t>(y * width_ + x)] & 0xFFFFFF) != (pixels_[0] & 0xFFFFFF);
-  }
+  // 0xRRGGBB
+  std::uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)] & 0xFFFFFF; }
+  bool Ink(int x, int y) const { return Pixel(x, y) != Pixel(0, 0); }
   bool RowHasInk(int y) const {
     for (int x = 0; x < width_; ++x) {
       if (Ink(x, y)) return true;
@@ -668,6 +681,103 @@ TEST(WindowConversion, MessageBoxesRead) {
     box = next;
   }
   EXPECT_EQ(tool.Close(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a button shows its text as an enabled one does: pixels of the
+// button text's colour inside its edges.
+bool ShowsEnabledText(HWND button) {
+  const ScreenImage image(button);
+  const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+  const std::uint32_t pixel = (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text);
+  constexpr int kEdge = 4;
+  for (int y = kEdge; y < image.Height() - kEdge; ++y) {
+    for (int x = kEdge; x < image.Width() - kEdge; ++x) {
+      if (image.Pixel(x, y) == pixel) return true;
+    }
+  }
+  return false;
+}
+
+void SendInputs(std::vector<INPUT> inputs) {
+  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+}
+
+void ClickWithTheMouse(HWND button) {
+  RECT bounds;
+  GetWindowRect(button, &bounds);
+  SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  std::vector<INPUT> inputs(2);
+  inputs[0].type = inputs[1].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInputs(inputs);
+}
+
+void PressSpace(HWND) {
+  std::vector<INPUT> inputs(2);
+  inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = inputs[1].ki.wVk = VK_SPACE;
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInputs(inputs);
+}
+
+// A stop is taken only between entries, which may be seconds away: 中止 is
+// greyed on the screen the moment it is pressed, by the mouse or the key,
+// or the close box asks for the stop, while the long entry is still being
+// written; the stop then comes after it.
+TEST(WindowConversion, StopIsGreyedTheMomentItIsTaken) {
+  const struct {
+    const char* name;
+    void (*press)(HWND stop);
+    bool closes;
+  } presses[] = {
+      {"click", ClickWithTheMouse, false},
+      {"space", PressSpace, false},
+      {"close-box", [](HWND stop) { PostMessageW(GetParent(stop), WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+  };
+  TempFolder archiveFolder("archives");
+  const fs::path archive = archiveFolder.Path() / L"long.dat";
+  WriteLongArchive(archive);
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.name);
+    TempFolder toolFolder("tool");
+    ToolWindow tool(toolFolder.Path());
+    StartLongEntry(tool, archive);
+    ASSERT_TRUE(ShowsEnabledText(tool.StopButton())) << "中止 is not on during the conversion";
+    // The window in front again after the open dialog, as a window manager
+    // puts it (without one, Wine leaves no window active), and 中止 with the
+    // keyboard in it.
+    SetForegroundWindow(tool.Main());
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    const auto focused = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < focused &&
+           (!GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &thread) ||
+            thread.hwndFocus != tool.StopButton())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(thread.hwndFocus, tool.StopButton()) << "中止 does not have the keyboard";
+
+    press.press(tool.StopButton());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ShowsEnabledText(tool.StopButton()) && std::chrono::steady_clock::now() < deadline) {
+    }
+    tool.Pause();
+    EXPECT_FALSE(IsWindowEnabled(tool.StopButton()));
+    EXPECT_FALSE(fs::exists(toolFolder.Path() / L"LONG.BIN")) << "中止 was greyed once the long entry was over";
+    driver::Screenshot(std::string("stop-greyed-") + press.name);
+    tool.Resume();
+
+    HWND box = tool.WaitForMessageBox();
+    EXPECT_EQ(ToolWindow::MessageText(box), kStopped);
+    ToolWindow::PressOk(box);
+    EXPECT_EQ(press.closes ? tool.WaitForExit() : tool.Close(), 0);
+    EXPECT_EQ(FilesIn(toolFolder.Path()), (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
+  }
 }
 
 }  // namespace

@@ -238,17 +238,48 @@ def drop_during_a_conversion(env):
 
 
 def drop_several_files(env):
-    """Of several files dropped at once, the first is converted."""
+    """Archives dropped together are converted one after another, each with
+    its end message, in the order dropped; the window is idle after the
+    last."""
+    names = ("FIRST.TXT", "SECOND.TXT", "THIRD.TXT")
     paths = []
-    for name in ("FIRST.TXT", "SECOND.TXT"):
+    for name in names:
         paths.append(os.path.join(env["work"], name.lower() + ".dat"))
         with open(paths[-1], "wb") as out:
             out.write(archive([(name, name.encode("ascii"))]))
     tool = Tool(env["exe"], env["work"])
     try:
         drop(env, tool, *paths)
+        for count in range(1, len(names) + 1):
+            box = tool.end_message()
+            expect(tool.outputs() == sorted(names[:count]), "at end message %d, written: %r" % (count, tool.outputs()))
+            tool.confirm(box)
+        tool.cancel(tool.open_dialog("space"))
+        expect(tool.outputs() == sorted(names), "written: %r" % tool.outputs())
+    finally:
+        tool.end()
+
+
+def stop_during_several_dropped(env):
+    """中止 during the first of several archives dropped together stops it
+    and leaves the others unconverted."""
+    count = 400
+    many = os.path.join(env["work"], "many.dat")
+    with open(many, "wb") as out:
+        out.write(archive([("E%03d.BIN" % i, bytes([i % 256]) * 65536) for i in range(count)]))
+    other = os.path.join(env["work"], "other.dat")
+    with open(other, "wb") as out:
+        out.write(archive([("OTHER.TXT", b"never\n")]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        drop(env, tool, many, other)
+        wait_for("the first output", tool.outputs)
+        tool.key("space")
         tool.confirm(tool.end_message())
-        expect(tool.outputs() == ["FIRST.TXT"], "written: %r" % tool.outputs())
+        tool.cancel(tool.open_dialog("space"))
+        written = tool.outputs()
+        expect(0 < len(written) < count and all(name.startswith("E") for name in written),
+               "written: %d files, %r" % (len(written), [name for name in written if not name.startswith("E")]))
     finally:
         tool.end()
 
@@ -360,7 +391,8 @@ def message_box_keys_and_mouse(env):
 
 
 CASES = (space_again_after_a_cancel, keyboard_after_the_end_message, enter_presses_the_focused_button,
-         drop_converts, drop_during_a_conversion, drop_several_files, keyboard_stops_every_time)
+         drop_converts, drop_during_a_conversion, drop_several_files, stop_during_several_dropped,
+         keyboard_stops_every_time)
 # Run by name only, in the surroundings they are for.
 NAMED_CASES = (message_box_keys_and_mouse,)
 
