@@ -57,7 +57,7 @@ void SetWindowTitle(Fl_Window& window, const std::string& title);
 // dialog and its owner together.
 void ShowDialog(const std::function<Fl_Window&()>& show, Fl_Window* owner, const std::string& title);
 
-// GTK 2's open dialog, where the system has GTK 2 (loaded at run time).
+// GTK's open dialog, where the system has GTK 3 or 2 (loaded at run time).
 struct GtkChoice {
   std::string Name;
   std::vector<std::string> Patterns;  // matched without regard to case

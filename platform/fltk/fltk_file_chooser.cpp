@@ -1,6 +1,6 @@
-// The open-file dialog on the Linux desktop: GTK 2's where the user's FLTK
-// settings ask for it and GTK 2 is there, else FLTK's own chooser, set up to
-// behave as a user of the desktop expects.
+// The open-file dialog on the Linux desktop: GTK's where the user's FLTK
+// settings allow it and GTK 3 or 2 is there, else FLTK's own chooser, set up
+// to behave as a user of the desktop expects.
 
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
@@ -63,8 +63,8 @@ std::vector<std::string> GtkPatterns(const std::string& patterns) {
   }
 }
 
-// GTK 2's dialog where it is installed and the user's FLTK settings allow
-// it (FNFCUsesGTK, on unless set off); GTK 3 and later are not used.
+// GTK's dialog where it is installed and the user's FLTK settings allow it
+// (FNFCUsesGTK, on unless set off).
 bool UsesGtkChooser() { return Fl::option(Fl::OPTION_FNFC_USES_GTK) && GtkChooserAvailable(); }
 
 bool ExecuteGtkChooser(const OpenDialogRequest& request, std::string& fileName) {
