@@ -1138,6 +1138,13 @@ def gtk_dialog(args, work, display):
                 press(dialog, "Return")
                 expect(session.outputs() == ["LOWER.TXT"], "a typed name wrote %r" % session.outputs())
                 expect(session.close() == 0, "the exit status is not 0")
+                if version == "2":
+                    # GTK 2 cannot store its recently used files in a home
+                    # without ~/.local/share, and says so in Japanese, as
+                    # the system's messages are.
+                    with open(session.stderr_path, encoding="utf-8", errors="replace") as errors:
+                        text = errors.read()
+                    expect("ファイル" in text and "???" not in text, "GTK's warnings are not readable: %r" % text[-300:])
                 after = home_state(home)
                 expect(after == before, "GTK %s changed the home: %r" % (
                     version, sorted(k for k in set(after) | set(before) if after.get(k, 0) != before.get(k, 0))))
