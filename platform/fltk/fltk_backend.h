@@ -20,6 +20,7 @@ namespace vcl::fltk {
 // Design pixels (at DesignDpi) to pixels of this screen.
 int Scale(int designPixels);
 void SetScreenDpi(double dpi);
+double ScreenDpi();
 
 // An FLTK font for a face name of the form description and its pixel size.
 struct ResolvedFont {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/fltk/fltk_backend.h"
-#include "platform/fltk/fltk_gtk_home.h"
+#include "platform/fltk/fltk_home_snapshot.h"
 #include "platform/os.h"
 
 namespace vcl::fltk {
@@ -117,8 +117,16 @@ bool Open(Gtk& gtk) {
   return false;
 }
 
-GtkUserFolders UserFolders(const Gtk& gtk) {
-  return {gtk.get_user_config_dir(), gtk.get_user_data_dir(), gtk.get_user_cache_dir()};
+// What GTK writes into the user's folders on its own account: its recently
+// used files and GTK 2's dialog settings, with the folders it makes for
+// them and for its own use, where GLib puts the user's folders.
+HomeSnapshot GtkHome(const Gtk& gtk) {
+  const std::string config = gtk.get_user_config_dir(), data = gtk.get_user_data_dir();
+  std::vector<std::string> folders = FolderWithParents(data);
+  for (const std::string& folder : FolderWithParents(config + "/gtk-2.0")) folders.push_back(folder);
+  folders.push_back(config + "/gtk-3.0");
+  folders.push_back(gtk.get_user_cache_dir());
+  return HomeSnapshot({data + "/recently-used.xbel", config + "/gtk-2.0/gtkfilechooser.ini"}, folders);
 }
 
 // GTK, loaded and started once; nullptr where it is not installed or
@@ -142,7 +150,7 @@ const Gtk* LoadGtk() {
   // which its texts need; the rest of the program keeps the one it had, but
   // for the characters' encoding, in which GTK's warnings are written.
   const std::string locale = std::setlocale(LC_ALL, nullptr);
-  const GtkHomeSnapshot home(UserFolders(gtk));
+  const HomeSnapshot home = GtkHome(gtk);
   const int started = gtk.init_check(nullptr, nullptr);
   home.Restore();
   std::setlocale(LC_ALL, locale.c_str());
@@ -186,7 +194,7 @@ bool RunGtkChooser(const GtkChooserRequest& request, std::string& fileName) {
   // GTK adds a file chosen to the user's recently used files and stores the
   // dialog's settings, some of it only while a later dialog runs: what each
   // dialog has written is undone as it closes.
-  const GtkHomeSnapshot home(UserFolders(*gtk));
+  const HomeSnapshot home = GtkHome(*gtk);
   Pointer dialog = gtk->file_chooser_dialog_new(request.Title.c_str(), nullptr, kActionOpen, "gtk-cancel",
                                                 kResponseCancel, "gtk-open", kResponseAccept, nullptr);
   const char* xclass = Fl_Window::default_xclass();

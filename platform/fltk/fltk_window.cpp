@@ -278,6 +278,8 @@ int Scale(int designPixels) { return static_cast<int>(std::lround(designPixels *
 
 void SetScreenDpi(double dpi) { screenDpi = dpi; }
 
+double ScreenDpi() { return screenDpi; }
+
 Fl_Window* MainWindow() { return mainWindow; }
 
 void WorkAreaOf(Fl_Window* window, int& x, int& y, int& w, int& h) {

@@ -977,9 +977,7 @@ def loaded_gtk(session):
 
 
 def home_state(home):
-    """Every folder and file under a HOME, with each file's bytes, but the
-    FLTK settings the test put there, which FLTK writes again as it reads
-    them."""
+    """Every folder and file under a HOME, with each file's bytes."""
     state = {}
     for folder, folders, names in os.walk(home):
         for name in folders:
@@ -987,7 +985,6 @@ def home_state(home):
         for name in names:
             with open(os.path.join(folder, name), "rb") as f:
                 state[os.path.relpath(os.path.join(folder, name), home)] = f.read()
-    del state[os.path.join(".fltk", "fltk.org", "fltk.prefs")]
     return state
 
 

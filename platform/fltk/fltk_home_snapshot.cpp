@@ -1,4 +1,4 @@
-#include "platform/fltk/fltk_gtk_home.h"
+#include "platform/fltk/fltk_home_snapshot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,30 +57,27 @@ void WriteWhole(const std::string& path, const std::string& bytes, unsigned mode
 
 }  // namespace
 
-GtkHomeSnapshot::GtkHomeSnapshot(const GtkUserFolders& folders) {
-  // GTK makes its folders with their parents: ~/.local with ~/.local/share.
-  std::vector<std::string> folderPaths;
-  const std::string& data = folders.Data;
-  for (std::size_t slash = data.find('/', 1); slash != std::string::npos; slash = data.find('/', slash + 1)) {
-    folderPaths.push_back(data.substr(0, slash));
+std::vector<std::string> FolderWithParents(const std::string& folder) {
+  std::vector<std::string> folders;
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    folders.push_back(folder.substr(0, slash));
   }
-  folderPaths.push_back(data);
-  folderPaths.push_back(folders.Config);
-  folderPaths.push_back(folders.Config + "/gtk-2.0");
-  folderPaths.push_back(folders.Config + "/gtk-3.0");
-  folderPaths.push_back(folders.Cache);
-  for (const std::string& path : folderPaths) folders_.push_back({path, Exists(path)});
+  folders.push_back(folder);
+  return folders;
+}
 
-  for (const std::string& path : {data + "/recently-used.xbel", folders.Config + "/gtk-2.0/gtkfilechooser.ini"}) {
+HomeSnapshot::HomeSnapshot(const std::vector<std::string>& files, const std::vector<std::string>& folders) {
+  for (const std::string& path : folders) folders_.push_back({path, Exists(path)});
+  for (const std::string& path : files) {
     File file{path, Exists(path), {}, 0};
-    // A file that cannot be read is left as GTK leaves it: it could not be
-    // put back as it was.
+    // A file that cannot be read is left as the toolkit leaves it: it could
+    // not be put back as it was.
     if (file.existed && !ReadWhole(path, file.bytes, file.mode)) continue;
     files_.push_back(std::move(file));
   }
 }
 
-void GtkHomeSnapshot::Restore() const {
+void HomeSnapshot::Restore() const {
   for (const File& file : files_) {
     if (!file.existed) {
       unlink(file.path.c_str());
