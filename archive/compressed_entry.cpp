@@ -24,12 +24,12 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   if (const Outcome created = file.Create(); created != Outcome::Written) return created;
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
-  bool written = true;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
       {input, output, folder.PieceSize()},
-      [&](const std::uint8_t* piece, std::size_t n) { return written = file.Write(piece, n); });
-  if (!written) return Outcome::WriteError;
+      [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
+  // The sink stops the decoding only where the system refused a write.
+  if (result.end == StreamResult::End::kStopped) return Outcome::WriteError;
   if (result.end == StreamResult::End::kReadFailed) {
     file.Drop();
     return Outcome::ReadError;

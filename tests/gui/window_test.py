@@ -127,10 +127,34 @@ class WindowManager:
         self.log.close()
 
 
+def hiding(libraries):
+    """The command that starts a program with these shared libraries hidden,
+    as on a system that lacks them: in a mount namespace of its own, each
+    library's file is covered with an empty one, which the loader refuses.
+    The program is the command's own process, so its PID is the tool's."""
+    if not libraries:
+        return []
+    paths = []
+    listed = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    for library in libraries:
+        found = [line.rpartition(" => ")[2].strip() for line in listed.splitlines()
+                 if line.strip().startswith(library + " ")]
+        if not found:
+            raise Skipped(library + " is not installed, so there is nothing to hide")
+        paths += found
+    probe = subprocess.run(["unshare", "--mount", "mount", "--bind", "/dev/null", paths[0]],
+                           capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        raise Skipped("cannot hide a library from the tool (%s)" % probe.stderr.strip())
+    script = 'for library in %s; do mount --bind /dev/null "$library" || exit 1; done; exec "$@"' % (
+        " ".join(shlex.quote(p) for p in paths))
+    return ["unshare", "--mount", "sh", "-c", script, "sh"]
+
+
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False, dpi=96):
+    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False, dpi=96, hidden=()):
         self.args = args
         self.work = work
         self.display = display
@@ -164,7 +188,7 @@ class Session:
         subprocess.run(["xrdb", "-display", display.name, "-merge"], input="Xft.dpi: %d\n" % dpi, text=True,
                        check=True, stdin=None)
         self.scale = dpi / 120
-        self.process = subprocess.Popen(shlex.split(args.launcher or "") + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(shlex.split(args.launcher or "") + hiding(hidden) + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.trace_file, stderr=self.stderr_file)
         self.main = wait_for("the main window", lambda: self.single(self.windows()))
 
@@ -209,6 +233,24 @@ class Session:
             streak[0] = streak[0] + 1 if sleeping() else 0
             return streak[0] >= 5
         wait_for("the tool to wait for events", steady)
+
+    def drawn(self, window):
+        """Waits until a window looks the same twice, a few tenths of a
+        second apart: a dialog that fills itself while it is shown, as GTK's
+        lists a folder, takes typing only once it has done so, as a person
+        sees."""
+        def look():
+            return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=self.env,
+                                  stdin=subprocess.DEVNULL, capture_output=True).stdout
+        last = [look()]
+
+        def steady():
+            time.sleep(0.3)
+            now = look()
+            same = now == last[0] and len(now) > 0
+            last[0] = now
+            return same
+        wait_for("the window to be drawn whole", steady)
 
     def geometry(self, window):
         values = {}
@@ -917,54 +959,194 @@ def keyboard_stops_every_time(args, work, display):
         session.end()
 
 
+def write_archive(path, entries):
+    """An archive of these (name, stored bytes) entries."""
+    data = b"".join(entry for _, entry in entries)
+    index = b"".join(name.ljust(12, b"\0") + struct.pack("<I", len(entry)) for name, entry in entries)
+    with open(path, "wb") as archive:
+        archive.write(b"HVS0" + bytes(4) + struct.pack("<HI", len(entries), 16 + len(data)) + bytes(2) + data + index)
+
+
+def loaded_gtk(session):
+    """Which GTK the tool has loaded: "3", "2" or None."""
+    with open("/proc/%d/maps" % session.process.pid) as maps:
+        text = maps.read()
+    found = [version for version, library in (("3", "/libgtk-3.so"), ("2", "/libgtk-x11-2.0.so")) if library in text]
+    expect(len(found) <= 1, "both GTKs loaded")
+    return found[0] if found else None
+
+
+def home_state(home):
+    """Every folder and file under a HOME, with each file's bytes."""
+    state = {}
+    for folder, folders, names in os.walk(home):
+        for name in folders:
+            state[os.path.relpath(os.path.join(folder, name), home) + "/"] = None
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                state[os.path.relpath(os.path.join(folder, name), home)] = f.read()
+    return state
+
+
+# What a player's home holds of GTK's before the tool runs: a list of
+# recently used files and the GTK 2 dialog's settings.
+RECENT_FILES = b"""<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0"
+      xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info"
+><bookmark href="file:///etc/hostname" added="2024-01-01T00:00:00Z" modified="2024-01-01T00:00:00Z" \
+visited="2024-01-01T00:00:00Z"><info><metadata owner="http://freedesktop.org"><mime:mime-type type="text/plain"/>\
+<bookmark:applications><bookmark:application name="editor" exec="editor %u" modified="2024-01-01T00:00:00Z" \
+count="1"/></bookmark:applications></metadata></info></bookmark></xbel>
+"""
+GTK2_SETTINGS = b"[Filechooser Settings]\nLocationMode=path-bar\nShowHidden=false\n"
+
+
+def gtk_session(args, work, display, version, folder):
+    """A session whose open dialog is GTK's, version "3" or "2": with "2",
+    GTK 3's library is hidden from the tool, as on a system without it.
+    Japanese through LANGUAGE, UTF-8 through C.UTF-8; the install folder
+    as the game records it, which holds the test's files."""
+    hidden = ["libgtk-3.so.0"] if version == "2" else []
+    prefix = os.path.join(work, "wine")
+    game = os.path.join(prefix, "drive_c", "Games", "ポルテミナ")
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    with open(os.path.join(prefix, "user.reg"), "w", encoding="ascii") as reg:
+        reg.write(USER_REG)
+    os.makedirs(os.path.dirname(game))
+    os.symlink(folder, game)
+    session = Session(args, work, display, gtk=True, wine_prefix=prefix, hidden=hidden,
+                      env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
+    return session
+
+
 def gtk_dialog(args, work, display):
-    """GTK 2's open dialog, under openbox, in Japanese: modal to the main
-    window and transient for it; Escape cancels; it opens in the current
-    folder, where a bare name typed and Return converts; its choices as the
-    program names them, once each (seen on the screenshots)."""
-    fixture(args, work)
+    """GTK's open dialog, 3 where it is installed, else 2, under openbox,
+    in Japanese: modal to the main window and transient for it; Escape
+    cancels; its choices as the program names them, once each (seen on the
+    screenshots). It opens at the game's folder, where the archive filter
+    lists names in any case and nothing else: Home, Down and End with
+    Return pick each archive, whatever its case, and no other file. A FIFO
+    typed is no choice, and the dialog stays; a bare name typed converts.
+    Conversions through it leave the user's home as it was: one with GTK's
+    files in it (for GTK 3) with the same bytes, an empty one (for GTK 2)
+    empty."""
+    folder = os.path.join(work, "archives")
+    os.makedirs(folder)
+    for name in ("GAME.DAT", "lower.dat", "Mixed.Dat"):
+        entry = name.partition(".")[0].upper() + ".TXT"
+        write_archive(os.path.join(folder, name), [(entry.encode("ascii"), entry.encode("ascii"))])
+    with open(os.path.join(folder, "zzz.txt"), "w") as other:
+        other.write("not an archive\n")
+    os.mkfifo(os.path.join(folder, "zz-pipe"))
     manager = WindowManager(work, display)
     try:
-        session = Session(args, work, display, gtk=True, env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
-        try:
-            session.key(session.main, "space")
-            dialog = session.new_window("GTK's open dialog")
-            wait_for("openbox to frame the dialog",
-                     lambda: "_NET_FRAME_EXTENTS" in session.properties(dialog, "_NET_FRAME_EXTENTS"))
-            props = session.properties(dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
-            transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
-            expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
-            expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
-            expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
-            session.screenshot("gtk-dialog", session.main, dialog)
-            # The list of choices opens under a click on it, at the dialog's
-            # lower right; Escape closes the list, then the dialog.
-            left, top, width, height = session.framed(dialog)
-            session.x("xdotool", "mousemove", str(left + width - 90), str(top + height - 75), "click", "1")
-            session.settled()
-            session.screenshot("gtk-dialog-choices", dialog)
-            session.x("xdotool", "key", "Escape")
-            session.settled()
-            expect(dialog in session.windows(), "Escape on the list of choices closed the dialog")
-            session.key(dialog, "Escape")
-            session.gone("the cancelled GTK dialog", dialog)
-            expect(session.outputs() == [], "a cancel wrote: %r" % session.outputs())
+        for version in ("3", "2"):
+            case = os.path.join(work, "gtk" + version)
+            os.makedirs(case)
+            session = gtk_session(args, case, display, version, folder)
+            home = session.env["HOME"]
+            if version == "3":
+                for path, data in ((".local/share/recently-used.xbel", RECENT_FILES),
+                                   (".config/gtk-2.0/gtkfilechooser.ini", GTK2_SETTINGS)):
+                    os.makedirs(os.path.dirname(os.path.join(home, path)), exist_ok=True)
+                    with open(os.path.join(home, path), "wb") as f:
+                        f.write(data)
+            before = home_state(home)
+            try:
+                def open_dialog(what):
+                    session.key(session.main, "space")
+                    dialog = session.new_window("GTK %s's open dialog %s" % (version, what))
+                    session.drawn(dialog)
+                    return dialog
 
-            session.key(session.main, "space")
-            dialog = session.new_window("GTK's open dialog again")
-            session.type_into(dialog, "kinds.dat")
-            session.screenshot("gtk-dialog-typed-name", dialog)
-            session.key(dialog, "Return")
-            session.gone("GTK's dialog", dialog)
-            box = session.end_message()
-            expect(session.trace() == ["dialog: ", "dialog: ", "beep: exclamation", "message: 変換終了しました。"],
-                   "trace: %r" % session.trace())
-            session.key(box, "Return")
-            session.gone("the end message", box)
-            expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
-            expect(session.close() == 0, "the exit status is not 0")
-        finally:
-            session.end()
+                def press(dialog, *keys):
+                    for key in keys:
+                        session.key(dialog, key)
+                    session.gone("GTK's dialog", dialog)
+                    box = session.end_message()
+                    expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace())
+                    session.key(box, "Return")
+                    session.gone("the end message", box)
+
+                dialog = open_dialog("")
+                expect(loaded_gtk(session) == version, "GTK %s was loaded, not %s" % (loaded_gtk(session), version))
+                wait_for("openbox to frame the dialog",
+                         lambda: "_NET_FRAME_EXTENTS" in session.properties(dialog, "_NET_FRAME_EXTENTS"))
+                props = session.properties(dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
+                transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
+                expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
+                expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
+                expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
+                session.screenshot("gtk%s-dialog" % version, session.main, dialog)
+                # The list of choices opens under a click on it, at the
+                # dialog's lower right; Escape closes the list, then the
+                # dialog.
+                left, top, width, height = session.framed(dialog)
+                session.x("xdotool", "mousemove", str(left + width - 90), str(top + height - 75), "click", "1")
+                session.settled()
+                session.drawn(dialog)
+                session.screenshot("gtk%s-dialog-choices" % version, dialog)
+                session.x("xdotool", "key", "Escape")
+                session.settled()
+                expect(dialog in session.windows(), "Escape on the list of choices closed the dialog")
+                session.key(dialog, "Escape")
+                session.gone("the cancelled GTK dialog", dialog)
+                expect(session.outputs() == [], "a cancel wrote: %r" % session.outputs())
+
+                # A name is typed where GTK takes one, after Ctrl+L.
+                dialog = open_dialog("for a FIFO")
+                session.key(dialog, "ctrl+l")
+                session.type_into(dialog, "zz-pipe")
+                session.drawn(dialog)
+                session.key(dialog, "Return")
+                session.settled()
+                session.drawn(dialog)
+                expect(dialog in session.windows(), "a FIFO typed closed the dialog")
+                session.screenshot("gtk%s-dialog-fifo" % version, dialog)
+                for _ in range(3):
+                    if dialog not in session.windows():
+                        break
+                    session.key(dialog, "Escape")
+                    session.settled()
+                session.gone("the dialog after the FIFO", dialog)
+                expect(session.outputs() == [] and "message" not in " ".join(session.trace()),
+                       "the FIFO was taken: %r, trace: %r" % (session.outputs(), session.trace()))
+
+                # The list in the order of the names' characters, as in
+                # C.UTF-8: GAME.DAT, Mixed.Dat, lower.dat, then the others
+                # when they are shown.
+                press(open_dialog("for the first archive"), "Home", "Return")
+                expect(session.outputs() == ["GAME.TXT"], "Home and Return wrote %r" % session.outputs())
+                press(open_dialog("for the second archive"), "Home", "Down", "Return")
+                expect(session.outputs() == ["GAME.TXT", "MIXED.TXT"],
+                       "Home, Down and Return wrote %r" % session.outputs())
+                press(open_dialog("for the last archive"), "End", "Return")
+                expect(session.outputs() == ["GAME.TXT", "LOWER.TXT", "MIXED.TXT"],
+                       "End and Return wrote %r" % session.outputs())
+                for name in session.outputs():
+                    os.remove(os.path.join(session.bin, name))
+                dialog = open_dialog("for a typed name")
+                session.key(dialog, "ctrl+l")
+                session.type_into(dialog, "lower.dat")
+                session.drawn(dialog)
+                session.screenshot("gtk%s-dialog-typed-name" % version, dialog)
+                press(dialog, "Return")
+                expect(session.outputs() == ["LOWER.TXT"], "a typed name wrote %r" % session.outputs())
+                expect(session.close() == 0, "the exit status is not 0")
+                if version == "2":
+                    # GTK 2 cannot store its recently used files in a home
+                    # without ~/.local/share, and says so in Japanese, as
+                    # the system's messages are.
+                    with open(session.stderr_path, encoding="utf-8", errors="replace") as errors:
+                        text = errors.read()
+                    expect("ファイル" in text and "???" not in text, "GTK's warnings are not readable: %r" % text[-300:])
+                after = home_state(home)
+                expect(after == before, "GTK %s changed the home: %r" % (
+                    version, sorted(k for k in set(after) | set(before) if after.get(k, 0) != before.get(k, 0))))
+            finally:
+                session.end()
     finally:
         manager.close()
 
@@ -1128,10 +1310,7 @@ def run_archive(path, mebibytes):
     entries = [(b"FIRST.TXT", b"first\n"),
                (b"LONG.BIN", b"B1" + struct.pack("<II", len(stream), unpacked) + bytes(stream)),
                (b"NEXT.TXT", b"next\n")]
-    data = b"".join(entry for _, entry in entries)
-    index = b"".join(name.ljust(12, b"\0") + struct.pack("<I", len(entry)) for name, entry in entries)
-    with open(path, "wb") as archive:
-        archive.write(b"HVS0" + bytes(4) + struct.pack("<HI", len(entries), 16 + len(data)) + bytes(2) + data + index)
+    write_archive(path, entries)
     return unpacked
 
 

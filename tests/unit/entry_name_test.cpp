@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "archive/entry_output.h"
+#include "archive/entry_name.h"
 
 namespace {
 
