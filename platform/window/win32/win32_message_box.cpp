@@ -39,8 +39,9 @@ bool SystemFontShows(const std::wstring& text) {
   return true;
 }
 
-// The ids a message box's parts have, which tools that read boxes (and the
-// program's tests) look for: the text's static and the OK button.
+// The ids the parts of the system's box have, which tools that read boxes
+// (and the program's tests) look for: the text's static, the icon's and
+// the OK button.
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;
 
@@ -63,8 +64,9 @@ SIZE TextExtent(HDC dc, const std::wstring& text, int maxWidth) {
 
 // Sizes the box to its text and puts it in the middle of its owner (of the
 // screen when it has none), inside the work area of the owner's monitor.
-// The text wraps at about three fifths of that width, as the system's box
-// does; the box is at least as wide as its caption needs in the title bar.
+// The text wraps at three fifths of that width, so that a long path makes
+// a box of a few lines rather than one line across the screen; the box is
+// at least as wide as its caption needs in the title bar.
 void LayOut(HWND box, const OwnBox& request) {
   HWND owner = GetWindow(box, GW_OWNER);
   MONITORINFO monitor{};
