@@ -71,9 +71,17 @@ class Tool:
         wait_for("the main window to be active", lambda: self.active() == self.main)
 
     def windows(self):
+        """The tool's visible windows by their titles; one that goes between
+        being found and being asked its title (a box as it closes) is gone."""
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "portemina-conv"],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        return {w: x("xdotool", "getwindowname", w).strip() for w in result.stdout.split()}
+        found = {}
+        for w in result.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", w], stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True)
+            if name.returncode == 0:
+                found[w] = name.stdout.strip()
+        return found
 
     def window(self, title):
         found = [w for w, name in self.windows().items() if name == title]
