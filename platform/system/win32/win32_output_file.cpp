@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -193,5 +194,8 @@ void OutputFile::Remove() {
   name_.clear();
   temporary_.clear();
 }
+
+// Windows has no signals to keep off the thread.
+std::thread StartWritingThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 }  // namespace vcl
