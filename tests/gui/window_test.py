@@ -1002,7 +1002,7 @@ count="1"/></bookmark:applications></metadata></info></bookmark></xbel>
 GTK2_SETTINGS = b"[Filechooser Settings]\nLocationMode=path-bar\nShowHidden=false\n"
 
 
-def gtk_session(args, work, display, version, folder):
+def gtk_session(args, work, display, version, folder, dpi=96):
     """A session whose open dialog is GTK's, version "3" or "2": with "2",
     GTK 3's library is hidden from the tool, as on a system without it.
     Japanese through LANGUAGE, UTF-8 through C.UTF-8; the install folder
@@ -1016,7 +1016,7 @@ def gtk_session(args, work, display, version, folder):
         reg.write(USER_REG)
     os.makedirs(os.path.dirname(game))
     os.symlink(folder, game)
-    session = Session(args, work, display, gtk=True, wine_prefix=prefix, hidden=hidden,
+    session = Session(args, work, display, gtk=True, wine_prefix=prefix, hidden=hidden, dpi=dpi,
                       env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
     return session
 
@@ -1149,6 +1149,93 @@ def gtk_dialog(args, work, display):
                 session.end()
     finally:
         manager.close()
+
+
+def gtk_dialog_at_192_dpi(args, work, display):
+    """GTK's dialogs, 3 and 2, on a desktop of 192 pixels per inch: each
+    opens, its texts in the desktop's size (seen on the screenshots), and
+    Escape cancels it."""
+    folder = os.path.join(work, "archives")
+    os.makedirs(folder)
+    fixture(args, folder)
+    manager = WindowManager(work, display)
+    try:
+        for version in ("3", "2"):
+            case = os.path.join(work, "gtk" + version)
+            os.makedirs(case)
+            session = gtk_session(args, case, display, version, folder, dpi=192)
+            try:
+                session.key(session.main, "space")
+                dialog = session.new_window("GTK %s's open dialog" % version)
+                session.drawn(dialog)
+                expect(loaded_gtk(session) == version, "GTK %s was loaded, not %s" % (loaded_gtk(session), version))
+                session.screenshot("gtk%s-dialog-192dpi" % version, session.main, dialog)
+                session.key(dialog, "Escape")
+                session.gone("the cancelled dialog", dialog)
+                expect(session.close() == 0, "the exit status is not 0")
+            finally:
+                session.end()
+    finally:
+        manager.close()
+
+
+# FLTK's chooser as it is laid out, at 96 pixels per inch.
+FLTK_CHOOSER_SIZE = (490, 380)
+
+
+def fltk_chooser(args, work, display):
+    """FLTK's own chooser, where GTK's is not used, at 96 and at 192 pixels
+    per inch: it grows with the desktop as the main window does and opens
+    centred on it; a path typed whole, slowly or quickly, opens that file;
+    one that names no file is said so in an alert carrying the program's
+    title, and the chooser stays. Its texts are Japanese (seen on the
+    screenshots), and it leaves the home as it was."""
+    fixture(args, work)
+    for dpi, delay in ((96, 120), (192, 10)):
+        case = os.path.join(work, "dpi%d" % dpi)
+        os.makedirs(case)
+        session = Session(args, case, display, dpi=dpi)
+        before = home_state(session.env["HOME"])
+        try:
+            chooser = session.open_chooser()
+            session.drawn(chooser)
+            session.screenshot("fltk-chooser-%ddpi" % dpi, session.main, chooser)
+            x, y, w, h = session.geometry(chooser)
+            expected = [round(v * dpi / 96) for v in FLTK_CHOOSER_SIZE]
+            expect(abs(w - expected[0]) <= 2 and abs(h - expected[1]) <= 2,
+                   "at %d dpi the chooser is %dx%d, not %dx%d" % (dpi, w, h, expected[0], expected[1]))
+            mx, my, mw, mh = session.geometry(session.main)
+            expect(abs((x + w / 2) - (mx + mw / 2)) <= 2 and abs((y + h / 2) - (my + mh / 2)) <= 2,
+                   "the chooser at %d,%d is not centred on the window at %d,%d" % (x, y, mx, my))
+
+            session.key(chooser, "ctrl+a")
+            session.x("xdotool", "windowfocus", "--sync", chooser)
+            session.x("xdotool", "type", "--delay", str(delay), os.path.join(work, "nothing-here.dat"))
+            session.key(chooser, "Return")
+            alert = wait_for("the chooser's alert",
+                             lambda: ([w for w in session.windows() if w not in (session.main, chooser)] or [None])[0])
+            session.drawn(alert)
+            session.screenshot("fltk-chooser-alert-%ddpi" % dpi, alert)
+            expect(session.title(alert) == EXE, "the alert's title is %r" % session.title(alert))
+            session.key(alert, "Return")
+            session.gone("the alert", alert)
+            expect(chooser in session.windows(), "the chooser closed after a path of no file")
+
+            session.key(chooser, "ctrl+a")
+            session.x("xdotool", "windowfocus", "--sync", chooser)
+            session.x("xdotool", "type", "--delay", str(delay), os.path.join(work, "kinds.dat"))
+            session.key(chooser, "Return")
+            session.gone("the chooser", chooser)
+            box = session.end_message()
+            session.key(box, "Return")
+            session.gone("the end message", box)
+            expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+            expect(session.close() == 0, "the exit status is not 0")
+            after = home_state(session.env["HOME"])
+            expect(after == before, "FLTK's chooser changed the home: %r" % sorted(
+                k for k in set(after) | set(before) if after.get(k, 0) != before.get(k, 0)))
+        finally:
+            session.end()
 
 
 def fonts_config(work, name, font_files):
@@ -1423,7 +1510,7 @@ CASES = {case.__name__: case for case in
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
           message_box_on_the_second_monitor,
           no_japanese_font, prompt_in_each_face, busy_cursor, long_path_message_box, keyboard_stops_every_time,
-          gtk_dialog, long_entry)}
+          gtk_dialog, gtk_dialog_at_192_dpi, fltk_chooser, long_entry)}
 
 
 def main():
