@@ -1189,17 +1189,20 @@ def fltk_chooser(args, work, display):
     centred on it; a path typed whole, slowly or quickly, opens that file;
     one that names no file is said so in an alert carrying the program's
     title, and the chooser stays. Its texts are Japanese (seen on the
-    screenshots), and it leaves the home as it was."""
+    screenshots), and it leaves the home as it was. At 192 pixels per inch
+    it is the chooser of a system without GTK: the settings allow GTK's
+    dialog, but neither GTK is there."""
     fixture(args, work)
-    for dpi, delay in ((96, 120), (192, 10)):
+    for dpi, delay, hidden in ((96, 120, []), (192, 10, ["libgtk-3.so.0", "libgtk-x11-2.0.so.0"])):
         case = os.path.join(work, "dpi%d" % dpi)
         os.makedirs(case)
-        session = Session(args, case, display, dpi=dpi)
+        session = Session(args, case, display, dpi=dpi, gtk=bool(hidden), hidden=hidden)
         before = home_state(session.env["HOME"])
         try:
             chooser = session.open_chooser()
             session.drawn(chooser)
             session.screenshot("fltk-chooser-%ddpi" % dpi, session.main, chooser)
+            expect(loaded_gtk(session) is None, "GTK %s is loaded" % loaded_gtk(session))
             x, y, w, h = session.geometry(chooser)
             expected = [round(v * dpi / 96) for v in FLTK_CHOOSER_SIZE]
             expect(abs(w - expected[0]) <= 2 and abs(h - expected[1]) <= 2,
