@@ -240,8 +240,11 @@ class Session:
         lists a folder, takes typing only once it has done so, as a person
         sees."""
         def look():
-            return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=self.env,
-                                  stdin=subprocess.DEVNULL, capture_output=True).stdout
+            try:
+                return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=self.env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=10).stdout
+            except subprocess.TimeoutExpired:
+                raise Failure("the window %s could not be looked at" % window)
         last = [look()]
 
         def steady():
@@ -1102,8 +1105,8 @@ def gtk_dialog(args, work, display):
                 session.drawn(dialog)
                 session.key(dialog, "Return")
                 session.settled()
-                session.drawn(dialog)
                 expect(dialog in session.windows(), "a FIFO typed closed the dialog")
+                session.drawn(dialog)
                 session.screenshot("gtk%s-dialog-fifo" % version, dialog)
                 for _ in range(3):
                     if dialog not in session.windows():
