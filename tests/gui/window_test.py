@@ -1495,6 +1495,8 @@ def long_entry(args, work, display):
                 stop_greyed(session, way)
                 if run == 0:
                     session.screenshot("stop-greyed-during-long-entry", session.main)
+                # The rest of the entry at full speed.
+                slowed.close()
                 box = session.end_message()
             finally:
                 slowed.close()
