@@ -122,8 +122,14 @@ class WindowManager:
         wait_for("openbox to manage the screen", lambda: os.path.exists(ready))
 
     def close(self):
+        # openbox at times does not end on SIGTERM while it tears down its
+        # frames; it is done with then.
         self.process.terminate()
-        self.process.wait(10)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
         self.log.close()
 
 
