@@ -21,7 +21,7 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   std::uint8_t* const input = folder.StreamBuffer();
   if (output == nullptr || input == nullptr) return Outcome::OutOfMemory;
   EntryOutput file(folder, name);
-  if (const Outcome created = file.Create(); created != Outcome::Written) return created;
+  if (!file.Create()) return file.Result();
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
   const StreamResult result = DecodeStreamInPieces(
@@ -29,11 +29,8 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
       {input, output, folder.PieceSize()},
       [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
   // The sink stops the decoding only where the system refused a write.
-  if (result.end == StreamResult::End::kStopped) return Outcome::WriteError;
-  if (result.end == StreamResult::End::kReadFailed) {
-    file.Drop();
-    return Outcome::ReadError;
-  }
+  if (result.end == StreamResult::End::kStopped) return file.Result();
+  if (result.end == StreamResult::End::kReadFailed) return file.Drop(Outcome::ReadError);
   return file.Finish(header.unpackedSize - result.produced);
 }
 

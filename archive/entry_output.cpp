@@ -1,16 +1,16 @@
 #include "archive/entry_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
-#include <utility>
 
 #include "archive/lzss_decoder.h"
 #include "platform/system/paths.h"
 
 namespace archive {
 
-OutputFolder::OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host)
-    : prefix_(std::move(prefix)), pieceSize_(pieceSize), host_(host) {}
+OutputFolder::OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host)
+    : handle_(prefix), pieceSize_(pieceSize), host_(host) {}
 
 std::uint8_t* OutputFolder::Buffer() {
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
@@ -22,26 +22,65 @@ std::uint8_t* OutputFolder::StreamBuffer() {
   return streamBuffer_.get();
 }
 
-Outcome EntryOutput::Create() {
-  if (!vcl::IsSafeFileName(name_) || !file_.Create(folder_.Prefix() + name_)) return Outcome::CannotCreate;
-  return Outcome::Written;
+namespace {
+
+// The user is told of a file that cannot be made, or may not be replaced,
+// as of one that cannot be opened; of bytes that did not all reach it as of
+// a write that failed.
+Outcome OutcomeOf(vcl::OutputStatus status) {
+  switch (status) {
+    case vcl::OutputStatus::Done:
+      return Outcome::Written;
+    case vcl::OutputStatus::NotCreated:
+    case vcl::OutputStatus::Refused:
+      return Outcome::CannotCreate;
+    case vcl::OutputStatus::NotWritten:
+    case vcl::OutputStatus::NotClosed:
+      break;
+  }
+  return Outcome::WriteError;
+}
+
+}  // namespace
+
+bool EntryOutput::Took(vcl::OutputStatus status) {
+  if (status == vcl::OutputStatus::Done) return true;
+  file_.Remove();
+  outcome_ = OutcomeOf(status);
+  return false;
+}
+
+bool EntryOutput::Create() {
+  return Took(vcl::IsSafeFileName(name_) ? file_.Create(folder_.Handle(), name_) : vcl::OutputStatus::NotCreated);
 }
 
 bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
   if (written_) folder_.BetweenPieces();
   written_ = true;
-  if (file_.Write(bytes, size)) return true;
-  file_.Remove();
-  return false;
+  return Took(file_.Write(bytes, size));
 }
 
-Outcome EntryOutput::Finish(std::uint64_t zeros) {
-  if (file_.AppendZeros(zeros) && file_.Close()) return Outcome::Written;
-  const bool refused = file_.Refused();
+Outcome EntryOutput::Drop(Outcome why) {
   file_.Remove();
-  // What is at the name may not be replaced, found as the name was given:
-  // the file cannot be created, as if found before.
-  return refused ? Outcome::CannotCreate : Outcome::WriteError;
+  return outcome_ = why;
+}
+
+// How much of a zero tail is added before the host may run its events:
+// where the file is extended, each step is one call that costs no time;
+// where the system writes the zeros (a file system that will not extend a
+// file), a damaged entry's gigabytes of them take their time, and the
+// window stays alive meanwhile.
+constexpr std::uint64_t kZeroStep = std::uint64_t{16} << 20;
+
+Outcome EntryOutput::Finish(std::uint64_t zeros) {
+  while (zeros > 0) {
+    const std::uint64_t step = std::min(zeros, kZeroStep);
+    if (!Took(file_.AppendZeros(step))) return outcome_;
+    zeros -= step;
+    if (zeros > 0) folder_.BetweenPieces();
+  }
+  Took(file_.Close());
+  return outcome_;
 }
 
 }  // namespace archive

@@ -18,9 +18,10 @@ namespace archive {
 // and the host they let run between the pieces of an entry.
 class OutputFolder {
  public:
-  OutputFolder(std::string prefix, std::size_t pieceSize, ConversionHost& host);
+  // The folder is opened here, once for the whole conversion.
+  OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host);
 
-  const std::string& Prefix() const { return prefix_; }
+  vcl::OutputFolderHandle& Handle() { return handle_; }
   std::size_t PieceSize() const { return pieceSize_; }
 
   // The buffer the writers make their outputs in, a piece at a time:
@@ -37,38 +38,47 @@ class OutputFolder {
   void BetweenPieces() { host_.BetweenPieces(); }
 
  private:
-  std::string prefix_;
+  vcl::OutputFolderHandle handle_;
   std::size_t pieceSize_;
   ConversionHost& host_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
 
-// One output file, from its creation to its completion. A name that would
-// leave the folder is a file that cannot be created, like any other. A write
-// the system does not take in full removes the incomplete file: nothing
-// passes for the entry that is not all of it.
+// One output file, from its creation to its completion, and what became of
+// it: Written until a step fails, then that step's outcome, which the writer
+// returns. A name that would leave the folder is a file that cannot be
+// created, like any other. Every failure removes the incomplete file:
+// nothing passes for the entry that is not all of it.
 class EntryOutput {
  public:
   EntryOutput(OutputFolder& folder, const std::string& name) : folder_(folder), name_(name) {}
 
-  // Written when the file is there to write into; CannotCreate otherwise.
-  Outcome Create();
-  // False, the file removed, when the system did not take the bytes. Each
-  // piece after the first lets the host run its events first.
+  // True when the file is there to write into; else CannotCreate.
+  bool Create();
+  // False when the system did not take the bytes (WriteError). Each piece
+  // after the first lets the host run its events first.
   bool Write(const std::uint8_t* bytes, std::size_t size);
   // The system's file, for a copy inside the system.
   vcl::OutputFile& File() { return file_; }
-  // Drops the file: what is at the name stays as it was.
-  void Drop() { file_.Remove(); }
-  // The zero tail, then the file kept: Written, or WriteError with the file
-  // removed.
+  // Drops the file, what is at the name staying as it was, for a reason
+  // of the entry's own (a read that failed); returns that outcome.
+  Outcome Drop(Outcome why);
+  // The zero tail, the host running its events between its steps, then
+  // the file kept under its name: Written, or the outcome of the step that
+  // failed.
   Outcome Finish(std::uint64_t zeros);
 
+  Outcome Result() const { return outcome_; }
+
  private:
+  // Records a step of the system's; false, the file removed, on a failure.
+  bool Took(vcl::OutputStatus status);
+
   OutputFolder& folder_;
   const std::string& name_;
   vcl::OutputFile file_;
+  Outcome outcome_ = Outcome::Written;
   bool written_ = false;  // a piece is out
 };
 

@@ -30,7 +30,7 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
   // sample (the buffer has room for more).
   const std::size_t capacity = std::max(folder.PieceSize(), WaveHeader::kSize + 2);
   EntryOutput output(folder, name);
-  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  if (!output.Create()) return output.Result();
   std::size_t skipped = 0;
   entry.Next(SoundHeader::kSize, skipped);
   wave.Write(buffer);
@@ -41,14 +41,11 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
     for (std::size_t done = 0; done < n;) {
       std::size_t got = 0;
       const std::uint8_t* const codes = entry.Next(n - done, got);
-      if (got == 0) {
-        output.Drop();
-        return Outcome::ReadError;
-      }
+      if (got == 0) return output.Drop(Outcome::ReadError);
       ExpandSamples(codes, buffer + filled + 2 * done, got, 2 * got);
       done += got;
     }
-    if (!output.Write(buffer, filled + 2 * n)) return Outcome::WriteError;
+    if (!output.Write(buffer, filled + 2 * n)) return output.Result();
     left -= n;
     filled = 0;
   } while (left > 0);

@@ -15,18 +15,15 @@ Outcome WriteRawEntry(OutputFolder& folder, EntryReader& entry, const std::strin
   // the rest copied inside the system where it can, else read and written a
   // buffer at a time.
   EntryOutput output(folder, name);
-  if (const Outcome created = output.Create(); created != Outcome::Written) return created;
+  if (!output.Create()) return output.Result();
   for (;;) {
     std::size_t got = 0;
     const std::uint8_t* const bytes = entry.Next(SIZE_MAX, got);
     if (got == 0) break;
-    if (!output.Write(bytes, got)) return Outcome::WriteError;
+    if (!output.Write(bytes, got)) return output.Result();
     entry.CopyRestInSystem(output.File(), kPiecesPerSystemCopy * folder.PieceSize(), [&] { folder.BetweenPieces(); });
   }
-  if (entry.Failed()) {
-    output.Drop();
-    return Outcome::ReadError;
-  }
+  if (entry.Failed()) return output.Drop(Outcome::ReadError);
   return output.Finish(0);
 }
 

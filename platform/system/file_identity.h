@@ -8,6 +8,8 @@
 // Only platform/system/ includes this.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -19,9 +21,12 @@ struct FileIdentity {
   bool operator==(const FileIdentity& other) const { return volume == other.volume && file == other.file; }
 };
 
-// `stream` stands for one open reading, from its opening to its closing.
-void NoteOpenForReading(const void* stream, FileIdentity identity);
+// `stream` stands for one open reading, from its opening to its closing;
+// `path`, where given, is how it was opened, for the file's name.
+void NoteOpenForReading(const void* stream, FileIdentity identity, const std::string& path = {});
 void ForgetOpenForReading(const void* stream);
 bool IsOpenForReading(FileIdentity identity);
+// The paths given of the files open for reading.
+std::vector<std::string> PathsOpenForReading();
 
 }  // namespace vcl

@@ -7,6 +7,38 @@
 
 namespace vcl {
 
+// What became of a step of an output file. Each failure says which step
+// the system refused; the caller decides what the user is told.
+enum class OutputStatus {
+  Done,
+  NotCreated,  // the file cannot be made under its name in the folder
+  Refused,     // what is at the name may not be replaced (see Create)
+  NotWritten,  // the system did not take all the bytes
+  NotClosed,   // the system reported at closing that not everything reached
+               // the file, or the complete file could not be given its name
+};
+
+// The folder a conversion writes into, opened once when the conversion
+// starts: every output is made, named, renamed and removed relative to it,
+// never through its path again, so a folder renamed or swapped for a link
+// meanwhile receives nothing in its place (Windows also holds it open so
+// that it cannot be renamed or replaced while it is written).
+class OutputFolderHandle {
+ public:
+  // `prefix` names files in the folder: its path and one separator (UTF-8).
+  explicit OutputFolderHandle(const std::string& prefix);
+  ~OutputFolderHandle();
+  OutputFolderHandle(const OutputFolderHandle&) = delete;
+  OutputFolderHandle& operator=(const OutputFolderHandle&) = delete;
+
+  const std::string& Prefix() const { return prefix_; }
+
+ private:
+  friend class OutputFile;
+  std::string prefix_;
+  std::intptr_t handle_ = -1;  // the system's handle of the folder; -1 when not open
+};
+
 // One output file, written from start to end: made under a temporary name of
 // the tool's own in the output's folder (or, where the system has them, as
 // a file with no name yet), written in order, its zero tail added, then
@@ -24,16 +56,23 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Starts the output for `path` (UTF-8); false when it cannot be made, or
-  // when what is at `path` may not be replaced: anything but a regular file
-  // or a link, a file the user may not write, the open archive or the
-  // running executable, as opening it for writing would refuse. Where the
-  // output is an unnamed file (Linux), what is at `path` is looked at only
-  // when Close gives the name, and a refusal shows there (Refused()).
-  bool Create(const std::string& path);
+  // Starts the output `name` (a single name that stays inside the folder,
+  // UTF-8) in `folder`, which outlives it. NotCreated when the system will
+  // not make it: no folder, no room or permission, a name the system is
+  // known not to take (Windows), found here before anything is written; a
+  // name that only the folder's file system refuses (FAT on Linux) shows
+  // when Close gives it. Refused when what is
+  // at the name may not be replaced: anything but a regular file or a link,
+  // a file the user may not write, the open archive or the running
+  // executable (also under another spelling of its name where the folder's
+  // file system does not tell them apart), as opening it for writing would
+  // refuse. Where the output is an unnamed file (Linux), what is at the
+  // name is looked at only when Close gives the name, and a refusal shows
+  // there.
+  OutputStatus Create(OutputFolderHandle& folder, const std::string& name);
 
-  // Appends the bytes; false when the system did not take them all.
-  bool Write(const std::uint8_t* bytes, std::size_t size);
+  // Appends the bytes; NotWritten when the system did not take them all.
+  OutputStatus Write(const std::uint8_t* bytes, std::size_t size);
 
   // Appends up to `size` bytes of `from` at `offset` without their passing
   // through the program, where the system can (Linux: copy_file_range,
@@ -43,28 +82,23 @@ class OutputFile {
   // meeting any failure as the read or the write it is.
   std::uint64_t CopyFrom(std::FILE* from, std::uint64_t offset, std::uint64_t size);
 
-  // Appends `count` zero bytes, the last thing written to a file; false when
-  // the system did not take them.
-  bool AppendZeros(std::uint64_t count);
+  // Appends `count` zero bytes; may be called more than once, after the
+  // last Write. NotWritten when the system did not take them.
+  OutputStatus AppendZeros(std::uint64_t count);
 
-  // Gives the complete output its name, replacing what was there; false,
-  // and the output dropped, when the system reports that not everything
-  // reached it or the name cannot be given.
-  bool Close();
+  // Gives the complete output its name, replacing what was there. On any
+  // failure the output is dropped and what is at the name stays: Refused
+  // (see Create), NotCreated when the system does not take the name, or
+  // NotClosed.
+  OutputStatus Close();
 
   // Drops the output: what is at its name stays as it was.
   void Remove();
 
-  // After a Close that failed: true when the output was complete but what
-  // is at its name may not be replaced (see Create), which some systems
-  // find only when the name is given.
-  bool Refused() const { return refused_; }
-
  private:
-  std::string path_;
-  std::string folder_;     // the folder's prefix of path_
-  std::string temporary_;  // the temporary name, empty for an unnamed file
-  bool refused_ = false;
+  OutputFolderHandle* folder_ = nullptr;
+  std::string name_;
+  std::string temporary_;      // the temporary name, empty for an unnamed file
   std::intptr_t handle_ = -1;  // the system's handle; -1 when not open
 };
 

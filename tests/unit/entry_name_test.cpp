@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/entry_name.h"
+#include "platform/system/text.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ TEST(EntryName, DecodesShiftJis) {
       {"two characters with 0x5C trails", "\x83\x5C\x94\x5C", "ソ能"},
       {"trail bytes 0x7E and 0x80, either side of the gap at 0x7F", "\x81\x7E\x81\x80", "×÷"},
       {"half-width katakana", "\xB1\xB2\xDF", "ｱｲﾟ"},
-      {"unused single bytes do not decode",
+      {"the five single bytes outside Shift-JIS take the code page's own characters, each its own",
        "\x80"
        "a\xA0"
-       "b\xFD",
-       "\xEF\xBF\xBD"
-       "a\xEF\xBF\xBD"
-       "b\xEF\xBF\xBD"},
+       "b\xFD\xFE\xFF",
+       "\xC2\x80"
+       "a\xEF\xA3\xB0"
+       "b\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3"},
       {"a lead byte at the end does not decode", "ab\x95", "ab\xEF\xBF\xBD"},
       {"a lead byte before a non-trail byte does not decode", "\x81 x", "\xEF\xBF\xBD x"},
       {"IBM extension kanji, lead bytes FA to FC", "\xFB\xFC\xFA\xB1\xFA\x40\xFC\x4B", "髙﨑ⅰ黑"},
@@ -47,6 +48,23 @@ TEST(EntryName, DecodesShiftJis) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(archive::EntryName(Record(c.bytes)), c.utf8);
+  }
+}
+
+TEST(EntryName, FoldedAsFileSystemsBlindToCaseCompareThem) {
+  const struct {
+    const char* name;
+    const char* folded;
+  } cases[] = {
+      {"ARCH.Dat", "arch.dat"},
+      {"ＡＲＣＨ．ｄａｔ", "ａｒｃｈ．ｄａｔ"},
+      {"ΑΩ АЯЁ", "αω аяё"},
+      {"表示ｱ\xEF\xBF\xBD@[`{", "表示ｱ\xEF\xBF\xBD@[`{"},
+      {"cut \xE8\xA1", "cut \xE8\xA1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(vcl::FoldCase(c.name), c.folded);
   }
 }
 

@@ -104,12 +104,13 @@ class Win32FileStream : public ::testing::Test {
 TEST_F(Win32FileStream, JapaneseNamesReachTheFileSystem) {
   const std::string path = Utf8Path("表示.txt");
   const fs::path wide = folder_ / L"\u8868\u793A.txt";
+  vcl::OutputFolderHandle folder(Utf8Path(""));
   {
     vcl::OutputFile output;
-    ASSERT_TRUE(output.Create(path));
+    ASSERT_EQ(output.Create(folder, "表示.txt"), vcl::OutputStatus::Done);
     const std::uint8_t bytes[] = {'a', 'b', 'c'};
-    EXPECT_TRUE(output.Write(bytes, sizeof bytes));
-    EXPECT_TRUE(output.Close());
+    EXPECT_EQ(output.Write(bytes, sizeof bytes), vcl::OutputStatus::Done);
+    EXPECT_EQ(output.Close(), vcl::OutputStatus::Done);
   }
   EXPECT_TRUE(fs::exists(wide));
   vcl::FileStream file = vcl::OpenFileStream(path, "rb");
@@ -120,9 +121,9 @@ TEST_F(Win32FileStream, JapaneseNamesReachTheFileSystem) {
   // file of its name stays as it was; nor is anything of the tool's left.
   {
     vcl::OutputFile output;
-    ASSERT_TRUE(output.Create(path));
+    ASSERT_EQ(output.Create(folder, "表示.txt"), vcl::OutputStatus::Done);
     const std::uint8_t bytes[] = {'n', 'e', 'w', '!'};
-    EXPECT_TRUE(output.Write(bytes, sizeof bytes));
+    EXPECT_EQ(output.Write(bytes, sizeof bytes), vcl::OutputStatus::Done);
   }
   EXPECT_EQ(fs::file_size(wide), 3u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);

@@ -26,7 +26,8 @@ FileStream OpenForReading(const std::string& path, const char* mode) {
     ::close(fd);
     return file;
   }
-  NoteOpenForReading(file.get(), {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  NoteOpenForReading(file.get(), {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                     path);
   return file;
 }
 

@@ -90,61 +90,68 @@ HANDLE CreateTemporary(const std::wstring& folder, std::wstring& name) {
 
 }  // namespace
 
+// The folder is named by its prefix here; every output's path starts with it.
+OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(prefix) {}
+
+OutputFolderHandle::~OutputFolderHandle() = default;
+
 OutputFile::~OutputFile() {
   if (handle_ != -1) Remove();
 }
 
-bool OutputFile::Create(const std::string& path) {
+OutputStatus OutputFile::Create(OutputFolderHandle& folder, const std::string& name) {
   // What is at the name is looked at, never followed; it stays as it was
   // until the complete output takes its place.
+  const std::string path = folder.Prefix() + name;
   const std::wstring wide = win32::Widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !MayReplace(wide, attributes)) return false;
-  const std::size_t separator = wide.find_last_of(L"\\/");
-  const std::wstring folder = separator == std::wstring::npos ? std::wstring() : wide.substr(0, separator + 1);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !MayReplace(wide, attributes)) return OutputStatus::Refused;
   std::wstring temporary;
-  HANDLE file = CreateTemporary(folder, temporary);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  HANDLE file = CreateTemporary(win32::Widen(folder.Prefix()), temporary);
+  if (file == INVALID_HANDLE_VALUE) return OutputStatus::NotCreated;
   // Until it is complete the output goes with its handle, also when the
   // process is ended from outside. Where the mark cannot be set, Remove
   // still deletes it.
   SetDeleteOnClose(file, true);
-  path_ = path;
+  folder_ = &folder;
+  name_ = name;
   temporary_ = win32::Narrow(temporary);
   handle_ = reinterpret_cast<std::intptr_t>(file);
-  return true;
+  return OutputStatus::Done;
 }
 
-bool OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
-  if (handle_ == -1) return false;
+OutputStatus OutputFile::Write(const std::uint8_t* bytes, std::size_t size) {
+  if (handle_ == -1) return OutputStatus::NotWritten;
   // WriteFile takes a 32-bit count; larger blocks go in pieces of 1 GiB.
   constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
   while (size > 0) {
     const DWORD piece = static_cast<DWORD>(size < kMaxPiece ? size : kMaxPiece);
     DWORD written = 0;
-    if (!WriteFile(HandleOf(handle_), bytes, piece, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(HandleOf(handle_), bytes, piece, &written, nullptr) || written == 0) {
+      return OutputStatus::NotWritten;
+    }
     bytes += written;
     size -= written;
   }
-  return true;
+  return OutputStatus::Done;
 }
 
 // Windows copies a whole file in the system, never a part of one into
 // another: the caller reads and writes.
 std::uint64_t OutputFile::CopyFrom(std::FILE*, std::uint64_t, std::uint64_t) { return 0; }
 
-bool OutputFile::AppendZeros(std::uint64_t count) {
+OutputStatus OutputFile::AppendZeros(std::uint64_t count) {
   // The file is extended instead of written: the tail reads as zeros. Where
   // the file system keeps sparse files, the file is marked sparse first, so
   // the tail takes no room on the disk however much a damaged entry
   // declares; elsewhere the system fills it without our writing it.
-  if (handle_ == -1) return false;
-  if (count == 0) return true;
+  if (handle_ == -1) return OutputStatus::NotWritten;
+  if (count == 0) return OutputStatus::Done;
   HANDLE file = HandleOf(handle_);
   LARGE_INTEGER end{};
   if (!SetFilePointerEx(file, LARGE_INTEGER{}, &end, FILE_CURRENT) || end.QuadPart < 0 ||
       count > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(end.QuadPart)) {
-    return false;
+    return OutputStatus::NotWritten;
   }
   DWORD features = 0;
   if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &features, nullptr, 0) &&
@@ -154,11 +161,12 @@ bool OutputFile::AppendZeros(std::uint64_t count) {
   }
   LARGE_INTEGER newEnd;
   newEnd.QuadPart = end.QuadPart + static_cast<LONGLONG>(count);
-  return SetFilePointerEx(file, newEnd, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  return SetFilePointerEx(file, newEnd, nullptr, FILE_BEGIN) && SetEndOfFile(file) ? OutputStatus::Done
+                                                                                   : OutputStatus::NotWritten;
 }
 
-bool OutputFile::Close() {
-  if (handle_ == -1) return false;
+OutputStatus OutputFile::Close() {
+  if (handle_ == -1) return OutputStatus::NotClosed;
   HANDLE file = HandleOf(handle_);
   handle_ = -1;
   const std::wstring temporary = win32::Widen(temporary_);
@@ -170,18 +178,19 @@ bool OutputFile::Close() {
   const bool unmarked = SetDeleteOnClose(file, false);
   const bool closed = CloseHandle(file) != 0;
   const bool kept =
-      unmarked && closed && MoveFileExW(temporary.c_str(), win32::Widen(path_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+      unmarked && closed &&
+      MoveFileExW(temporary.c_str(), win32::Widen(folder_->Prefix() + name_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   if (!kept) DeleteFileW(temporary.c_str());
-  path_.clear();
+  name_.clear();
   temporary_.clear();
-  return kept;
+  return kept ? OutputStatus::Done : OutputStatus::NotClosed;
 }
 
 void OutputFile::Remove() {
   if (handle_ != -1) CloseHandle(HandleOf(handle_));
   handle_ = -1;
   if (!temporary_.empty()) DeleteFileW(win32::Widen(temporary_).c_str());
-  path_.clear();
+  name_.clear();
   temporary_.clear();
 }
 
