@@ -122,30 +122,38 @@ class WindowManager:
         wait_for("openbox to manage the screen", lambda: os.path.exists(ready))
 
     def close(self):
+        # openbox at times does not end on SIGTERM while it tears down its
+        # frames; it is done with then.
         self.process.terminate()
-        self.process.wait(10)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
         self.log.close()
+
+
+def can_hide():
+    """Whether this machine lets the tests hide libraries (a mount
+    namespace needs the privilege)."""
+    probe = subprocess.run(["unshare", "--mount", "mount", "--bind", "/dev/null", "/dev/null"],
+                           capture_output=True, stdin=subprocess.DEVNULL)
+    return probe.returncode == 0
 
 
 def hiding(libraries):
     """The command that starts a program with these shared libraries hidden,
     as on a system that lacks them: in a mount namespace of its own, each
-    library's file is covered with an empty one, which the loader refuses.
-    The program is the command's own process, so its PID is the tool's."""
-    if not libraries:
-        return []
-    paths = []
+    library's file is covered with an empty one, which the loader refuses;
+    one that is not installed is absent already. The program is the
+    command's own process, so its PID is the tool's."""
     listed = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
-    for library in libraries:
-        found = [line.rpartition(" => ")[2].strip() for line in listed.splitlines()
-                 if line.strip().startswith(library + " ")]
-        if not found:
-            raise Skipped(library + " is not installed, so there is nothing to hide")
-        paths += found
-    probe = subprocess.run(["unshare", "--mount", "mount", "--bind", "/dev/null", paths[0]],
-                           capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    if probe.returncode != 0:
-        raise Skipped("cannot hide a library from the tool (%s)" % probe.stderr.strip())
+    paths = [line.rpartition(" => ")[2].strip() for line in listed.splitlines()
+             if any(line.strip().startswith(library + " ") for library in libraries)]
+    if not paths:
+        return []
+    if not can_hide():
+        raise Skipped("cannot hide a library from the tool: no mount namespace")
     script = 'for library in %s; do mount --bind /dev/null "$library" || exit 1; done; exec "$@"' % (
         " ".join(shlex.quote(p) for p in paths))
     return ["unshare", "--mount", "sh", "-c", script, "sh"]
@@ -240,8 +248,11 @@ class Session:
         lists a folder, takes typing only once it has done so, as a person
         sees."""
         def look():
-            return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=self.env,
-                                  stdin=subprocess.DEVNULL, capture_output=True).stdout
+            try:
+                return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=self.env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=10).stdout
+            except subprocess.TimeoutExpired:
+                raise Failure("the window %s could not be looked at" % window)
         last = [look()]
 
         def steady():
@@ -1002,7 +1013,7 @@ count="1"/></bookmark:applications></metadata></info></bookmark></xbel>
 GTK2_SETTINGS = b"[Filechooser Settings]\nLocationMode=path-bar\nShowHidden=false\n"
 
 
-def gtk_session(args, work, display, version, folder):
+def gtk_session(args, work, display, version, folder, dpi=96):
     """A session whose open dialog is GTK's, version "3" or "2": with "2",
     GTK 3's library is hidden from the tool, as on a system without it.
     Japanese through LANGUAGE, UTF-8 through C.UTF-8; the install folder
@@ -1016,13 +1027,14 @@ def gtk_session(args, work, display, version, folder):
         reg.write(USER_REG)
     os.makedirs(os.path.dirname(game))
     os.symlink(folder, game)
-    session = Session(args, work, display, gtk=True, wine_prefix=prefix, hidden=hidden,
+    session = Session(args, work, display, gtk=True, wine_prefix=prefix, hidden=hidden, dpi=dpi,
                       env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
     return session
 
 
 def gtk_dialog(args, work, display):
-    """GTK's open dialog, 3 where it is installed, else 2, under openbox,
+    """GTK's open dialog, 3 where it is installed, else 2 (where the tests
+    can hide GTK 3 from the tool), under openbox,
     in Japanese: modal to the main window and transient for it; Escape
     cancels; its choices as the program names them, once each (seen on the
     screenshots). It opens at the game's folder, where the archive filter
@@ -1042,7 +1054,7 @@ def gtk_dialog(args, work, display):
     os.mkfifo(os.path.join(folder, "zz-pipe"))
     manager = WindowManager(work, display)
     try:
-        for version in ("3", "2"):
+        for version in ("3", "2") if can_hide() else ("3",):
             case = os.path.join(work, "gtk" + version)
             os.makedirs(case)
             session = gtk_session(args, case, display, version, folder)
@@ -1102,8 +1114,8 @@ def gtk_dialog(args, work, display):
                 session.drawn(dialog)
                 session.key(dialog, "Return")
                 session.settled()
-                session.drawn(dialog)
                 expect(dialog in session.windows(), "a FIFO typed closed the dialog")
+                session.drawn(dialog)
                 session.screenshot("gtk%s-dialog-fifo" % version, dialog)
                 for _ in range(3):
                     if dialog not in session.windows():
@@ -1149,6 +1161,97 @@ def gtk_dialog(args, work, display):
                 session.end()
     finally:
         manager.close()
+
+
+def gtk_dialog_at_192_dpi(args, work, display):
+    """GTK's dialogs, 3 and 2, on a desktop of 192 pixels per inch: each
+    opens, its texts in the desktop's size (seen on the screenshots), and
+    Escape cancels it."""
+    folder = os.path.join(work, "archives")
+    os.makedirs(folder)
+    fixture(args, folder)
+    manager = WindowManager(work, display)
+    try:
+        for version in ("3", "2") if can_hide() else ("3",):
+            case = os.path.join(work, "gtk" + version)
+            os.makedirs(case)
+            session = gtk_session(args, case, display, version, folder, dpi=192)
+            try:
+                session.key(session.main, "space")
+                dialog = session.new_window("GTK %s's open dialog" % version)
+                session.drawn(dialog)
+                expect(loaded_gtk(session) == version, "GTK %s was loaded, not %s" % (loaded_gtk(session), version))
+                session.screenshot("gtk%s-dialog-192dpi" % version, session.main, dialog)
+                session.key(dialog, "Escape")
+                session.gone("the cancelled dialog", dialog)
+                expect(session.close() == 0, "the exit status is not 0")
+            finally:
+                session.end()
+    finally:
+        manager.close()
+
+
+# FLTK's chooser as it is laid out, at 96 pixels per inch.
+FLTK_CHOOSER_SIZE = (490, 380)
+
+
+def fltk_chooser(args, work, display):
+    """FLTK's own chooser, where GTK's is not used, at 96 and at 192 pixels
+    per inch: it grows with the desktop as the main window does and opens
+    centred on it; a path typed whole, slowly or quickly, opens that file;
+    one that names no file is said so in an alert carrying the program's
+    title, and the chooser stays. Its texts are Japanese (seen on the
+    screenshots), and it leaves the home as it was. At 192 pixels per inch
+    it is the chooser of a system without GTK, where the tests can hide
+    GTK: the settings allow GTK's dialog, but neither GTK is there."""
+    fixture(args, work)
+    without_gtk = ["libgtk-3.so.0", "libgtk-x11-2.0.so.0"] if can_hide() else []
+    for dpi, delay, hidden in ((96, 120, []), (192, 10, without_gtk)):
+        case = os.path.join(work, "dpi%d" % dpi)
+        os.makedirs(case)
+        session = Session(args, case, display, dpi=dpi, gtk=bool(hidden), hidden=hidden)
+        before = home_state(session.env["HOME"])
+        try:
+            chooser = session.open_chooser()
+            session.drawn(chooser)
+            session.screenshot("fltk-chooser-%ddpi" % dpi, session.main, chooser)
+            expect(loaded_gtk(session) is None, "GTK %s is loaded" % loaded_gtk(session))
+            x, y, w, h = session.geometry(chooser)
+            expected = [round(v * dpi / 96) for v in FLTK_CHOOSER_SIZE]
+            expect(abs(w - expected[0]) <= 2 and abs(h - expected[1]) <= 2,
+                   "at %d dpi the chooser is %dx%d, not %dx%d" % (dpi, w, h, expected[0], expected[1]))
+            mx, my, mw, mh = session.geometry(session.main)
+            expect(abs((x + w / 2) - (mx + mw / 2)) <= 2 and abs((y + h / 2) - (my + mh / 2)) <= 2,
+                   "the chooser at %d,%d is not centred on the window at %d,%d" % (x, y, mx, my))
+
+            session.key(chooser, "ctrl+a")
+            session.x("xdotool", "windowfocus", "--sync", chooser)
+            session.x("xdotool", "type", "--delay", str(delay), os.path.join(work, "nothing-here.dat"))
+            session.key(chooser, "Return")
+            alert = wait_for("the chooser's alert",
+                             lambda: ([w for w in session.windows() if w not in (session.main, chooser)] or [None])[0])
+            session.drawn(alert)
+            session.screenshot("fltk-chooser-alert-%ddpi" % dpi, alert)
+            expect(session.title(alert) == EXE, "the alert's title is %r" % session.title(alert))
+            session.key(alert, "Return")
+            session.gone("the alert", alert)
+            expect(chooser in session.windows(), "the chooser closed after a path of no file")
+
+            session.key(chooser, "ctrl+a")
+            session.x("xdotool", "windowfocus", "--sync", chooser)
+            session.x("xdotool", "type", "--delay", str(delay), os.path.join(work, "kinds.dat"))
+            session.key(chooser, "Return")
+            session.gone("the chooser", chooser)
+            box = session.end_message()
+            session.key(box, "Return")
+            session.gone("the end message", box)
+            expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
+            expect(session.close() == 0, "the exit status is not 0")
+            after = home_state(session.env["HOME"])
+            expect(after == before, "FLTK's chooser changed the home: %r" % sorted(
+                k for k in set(after) | set(before) if after.get(k, 0) != before.get(k, 0)))
+        finally:
+            session.end()
 
 
 def fonts_config(work, name, font_files):
@@ -1402,6 +1505,8 @@ def long_entry(args, work, display):
                 stop_greyed(session, way)
                 if run == 0:
                     session.screenshot("stop-greyed-during-long-entry", session.main)
+                # The rest of the entry at full speed.
+                slowed.close()
                 box = session.end_message()
             finally:
                 slowed.close()
@@ -1423,7 +1528,7 @@ CASES = {case.__name__: case for case in
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
           message_box_on_the_second_monitor,
           no_japanese_font, prompt_in_each_face, busy_cursor, long_path_message_box, keyboard_stops_every_time,
-          gtk_dialog, long_entry)}
+          gtk_dialog, gtk_dialog_at_192_dpi, fltk_chooser, long_entry)}
 
 
 def main():

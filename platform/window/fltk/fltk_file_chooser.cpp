@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -176,35 +175,37 @@ void NameTyped(Fl_Widget* widget, void* data) {
 // size and text.
 constexpr double kChooserDpi = 96.0;
 
+// Every widget's place and size is in the window's coordinates; each is
+// scaled alone, as a group's own resizing would move its children again.
 void ScaleWidget(Fl_Widget& widget, double factor) {
   const auto scaled = [factor](int value) { return static_cast<int>(std::lround(value * factor)); };
   widget.labelsize(static_cast<Fl_Fontsize>(scaled(widget.labelsize())));
-  if (auto* input = dynamic_cast<Fl_Input_*>(&widget))
+  if (auto* input = dynamic_cast<Fl_Input_*>(&widget)) {
     input->textsize(static_cast<Fl_Fontsize>(scaled(input->textsize())));
+  }
   if (auto* menu = dynamic_cast<Fl_Menu_*>(&widget)) menu->textsize(static_cast<Fl_Fontsize>(scaled(menu->textsize())));
   if (auto* browser = dynamic_cast<Fl_Browser_*>(&widget)) {
     browser->textsize(static_cast<Fl_Fontsize>(scaled(browser->textsize())));
     browser->scrollbar_size(scaled(Fl::scrollbar_size()));
   }
-  if (auto* files = dynamic_cast<Fl_File_Browser*>(&widget))
+  if (auto* files = dynamic_cast<Fl_File_Browser*>(&widget)) {
     files->iconsize(static_cast<uchar>(scaled(files->iconsize())));
-  if (widget.as_window() == nullptr)
-    widget.resize(scaled(widget.x()), scaled(widget.y()), scaled(widget.w()), scaled(widget.h()));
+  }
+  const int x = widget.as_window() != nullptr ? widget.x() : scaled(widget.x());
+  const int y = widget.as_window() != nullptr ? widget.y() : scaled(widget.y());
+  widget.Fl_Widget::resize(x, y, scaled(widget.w()), scaled(widget.h()));
   if (Fl_Group* group = widget.as_group()) {
     for (int i = 0; i < group->children(); ++i) ScaleWidget(*group->child(i), factor);
     group->init_sizes();
   }
 }
 
+// Before the chooser is shown.
 void ScaleChooser(Fl_Window& window) {
   const double factor = ScreenDpi() / kChooserDpi;
   if (std::abs(factor - 1.0) < 0.01) return;
-  const int w = static_cast<int>(std::lround(window.w() * factor));
-  const int h = static_cast<int>(std::lround(window.h() * factor));
   ScaleWidget(window, factor);
-  window.size(w, h);
-  window.init_sizes();
-  window.size_range(w * 2 / 3, h * 2 / 3);
+  window.size_range(window.w() * 2 / 3, window.h() * 2 / 3);
 }
 
 // Centred on the main window, within the work area of its monitor.
@@ -238,14 +239,17 @@ bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName)
   // The chooser's alert ("choose an existing file") carries the program's
   // title, as every message box does.
   fl_message_title_default(Application->Title.c_str());
+  fl_message_font(FL_HELVETICA, static_cast<Fl_Fontsize>(std::lround(FL_NORMAL_SIZE * ScreenDpi() / kChooserDpi)));
   Fl_Window& chooserWindow = *chooser.newButton->window();
   ScaleChooser(chooserWindow);
-  PlaceChooser(chooserWindow);
   parts.chooser = &chooser;
   Fl_Window* window = nullptr;
+  // The chooser puts itself under the pointer as it is shown; it is moved
+  // before the window manager places it.
   const auto show = [&]() -> Fl_Window& {
     chooser.show();
     window = Fl::first_window();
+    PlaceChooser(*window);
     return *window;
   };
   ShowDialog(show, MainWindow(), kDialogTitle);
@@ -294,14 +298,11 @@ bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) 
   // The press that opened the dialog must not count as the first half of
   // a double click on whatever lies under the pointer in it.
   Fl::event_is_click(0);
-  // FLTK stores its chooser's settings, and writes its own again as it
-  // reads them, in the user's home; they are put back as they were.
-  const char* home = std::getenv("HOME");
-  const std::string fltk = std::string(home != nullptr ? home : "") + "/.fltk";
-  const HomeSnapshot kept({fltk + "/fltk.org/fltk.prefs", fltk + "/fltk.org/filechooser.prefs"},
-                          {fltk, fltk + "/fltk.org"});
+  // FLTK's chooser stores its settings in the user's home; they are put
+  // back as they were.
+  const HomeSnapshot kept = FltkSettings();
   const bool chosen = UsesGtkChooser() ? ExecuteGtkChooser(request, fileName) : ExecuteFltkChooser(request, fileName);
-  if (home != nullptr && *home == '/') kept.Restore();
+  kept.Restore();
   return chosen;
 }
 

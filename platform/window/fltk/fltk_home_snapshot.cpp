@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vcl::fltk {
 
@@ -75,6 +76,15 @@ HomeSnapshot::HomeSnapshot(const std::vector<std::string>& files, const std::vec
     if (file.existed && !ReadWhole(path, file.bytes, file.mode)) continue;
     files_.push_back(std::move(file));
   }
+}
+
+HomeSnapshot FltkSettings() {
+  const char* home = std::getenv("HOME");
+  // Without a home FLTK keeps no settings.
+  if (home == nullptr || *home != '/') return HomeSnapshot({}, {});
+  const std::string fltk = std::string(home) + "/.fltk";
+  return HomeSnapshot({fltk + "/fltk.org/fltk.prefs", fltk + "/fltk.org/filechooser.prefs"},
+                      {fltk, fltk + "/fltk.org"});
 }
 
 void HomeSnapshot::Restore() const {

@@ -37,4 +37,8 @@ class HomeSnapshot {
 // A folder and each of its parents, the outermost first.
 std::vector<std::string> FolderWithParents(const std::string& folder);
 
+// FLTK's settings in the home: its options, which it writes again as it
+// reads them, and its chooser's, which the chooser stores.
+HomeSnapshot FltkSettings();
+
 }  // namespace vcl::fltk

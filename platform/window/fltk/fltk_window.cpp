@@ -23,6 +23,7 @@
 #include "platform/window/application.h"
 #include "platform/window/backend.h"
 #include "platform/window/fltk/fltk_backend.h"
+#include "platform/window/fltk/fltk_home_snapshot.h"
 #include "platform/window/trace.h"
 
 namespace vcl::fltk {
@@ -323,6 +324,13 @@ void Initialize() {
     std::exit(1);
   }
   fl_open_display(display);
+  // FLTK reads its options from the user's home once, at the first asked
+  // for, and writes the file again as it does: here, and put back so.
+  {
+    const HomeSnapshot kept = FltkSettings();
+    Fl::option(Fl::OPTION_FNFC_USES_GTK);
+    kept.Restore();
+  }
   Fl::get_system_colors();
   Fl::scheme("gtk+");
   SetScreenDpi(DesktopDpi());
