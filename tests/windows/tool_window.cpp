@@ -240,4 +240,17 @@ int ToolWindow::Close() {
   return WaitForExit();
 }
 
+std::string ConvertIn(const fs::path& folder, const fixture::Bytes& archive, int& exitStatus) {
+  TempFolder archiveFolder("archives");
+  Write(archiveFolder.Path() / L"game.dat", archive);
+  ToolWindow tool(folder);
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"game.dat").wstring());
+  HWND box = tool.WaitForMessageBox();
+  const std::string message = ToolWindow::MessageText(box);
+  ToolWindow::PressOk(box);
+  exitStatus = message == "変換終了しました。" ? tool.Close() : tool.WaitForExit();
+  return message;
+}
+
 }  // namespace driver

@@ -44,6 +44,11 @@ std::filesystem::path ToolExecutable();
 // for screenshots (PORTEMINA_SCREENSHOTS, a folder).
 void Screenshot(const std::string& name);
 
+// Converts `archive`, written as game.dat into a folder of its own, with
+// the tool started in `folder`, and returns the end message once it has
+// been answered; `exitStatus` is the tool's, closed after a finished run.
+std::string ConvertIn(const std::filesystem::path& folder, const fixture::Bytes& archive, int& exitStatus);
+
 class ToolWindow {
  public:
   // Copies the tool into `folder`, unless it lies there already, and starts
