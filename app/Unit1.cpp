@@ -5,11 +5,11 @@
 
 #include "app/conversion_messages.h"
 #include "archive/conversion.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/screen.h"
+#include "platform/window/application.h"
+#include "platform/window/dialogs.h"
+#include "platform/system/paths.h"
+#include "platform/window/registry.h"
+#include "platform/window/screen.h"
 
 using namespace vcl;
 
@@ -143,7 +143,7 @@ class TForm1::ConversionHost final : public archive::ConversionHost {
 
 void TForm1::ConvertArchive(const std::string& path) {
   ConversionHost host(*this);
-  archive::ConvertArchive(path, BaseDir, host);
+  archive::ConvertEntries(path, BaseDir, host);
 }
 
 void TForm1::StopButtonClick(TObject*) { StopRequested = true; }

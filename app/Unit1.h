@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/window/controls.h"
 
 // The main window and the program's flow: the two buttons, the open dialog
 // at the game's install folder, drops, closing, and the conversion around

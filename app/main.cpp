@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "platform/application.h"
+#include "platform/window/application.h"
 
 int ProgramMain() {
   try {

@@ -28,7 +28,8 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
       {input, output, folder.PieceSize()},
       [&](const std::uint8_t* piece, std::size_t n) { return file.Write(piece, n); });
-  if (file.Result() != Outcome::Written) return file.Result();
+  // The sink stops the decoding only where the system refused a write.
+  if (result.end == StreamResult::End::kStopped) return file.Result();
   if (result.end == StreamResult::End::kReadFailed) return file.Drop(Outcome::ReadError);
   return file.Finish(header.unpackedSize - result.produced);
 }

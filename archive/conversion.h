@@ -68,7 +68,7 @@ struct ConversionOptions {
 // Converts every entry of the archive at `path` (UTF-8) into the folder
 // whose prefix is `folderPrefix` (its path and one separator), in index
 // order, until the end, a stop, or an outcome other than Written.
-void ConvertArchive(const std::string& path, const std::string& folderPrefix, ConversionHost& host,
+void ConvertEntries(const std::string& path, const std::string& folderPrefix, ConversionHost& host,
                     const ConversionOptions& options = {});
 
 }  // namespace archive

@@ -6,19 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "archive/archive_format.h"
 #include "archive/conversion.h"
 #include "archive/lzss_format.h"
-#include "platform/output_file.h"
+#include "platform/system/output_file.h"
 
 namespace archive {
-
-// The record's name as text: at most 12 bytes, up to the first NUL, decoded
-// from code page 932 to UTF-8; nullopt when the system's converter fails.
-std::optional<std::string> EntryName(const IndexEntry& record);
 
 // The output folder of one conversion, with the buffers its writers share
 // and the host they let run between the pieces of an entry.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_stream.h"
+#include "platform/system/file_stream.h"
 
 namespace archive {
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/output_file.h"
+#include "platform/system/output_file.h"
 
 namespace archive {
 

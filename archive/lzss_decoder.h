@@ -11,7 +11,7 @@ namespace archive {
 // The LZSS decoder of "B1" entries, able to stop when its output is full or
 // its input used up and go on at the next call, so that a long entry can be
 // decoded a piece at a time, from one small input buffer into one small
-// output buffer. LzssDecode below is one call of it.
+// output buffer.
 //
 // The stream comes whole, from memory, or a piece at a time into an input
 // buffer the caller gives:
@@ -84,14 +84,9 @@ class LzssDecoder {
   static constexpr std::size_t kInputBufferSize = (128 << 10) + kInputMargin;
   static constexpr std::size_t kMinInputBufferSize = kInputMargin + 1;
 
-  // Decodes the whole stream, at most unpackedSize bytes, into `buffer`
-  // (kHistory + pieceSize bytes) a piece of at most pieceSize bytes at a
-  // time, handing each piece to `sink` in order; returns how many bytes
-  // were produced in all. A sink that returns false stops the decoding
-  // after its piece. For a stream given whole.
+  // What a sink of output pieces is handed, in order; returning false stops
+  // the decoding after its piece.
   using PieceSink = std::function<bool(const std::uint8_t* piece, std::size_t size)>;
-  std::uint64_t DecodeInPieces(std::uint64_t unpackedSize, std::uint8_t* buffer, std::size_t pieceSize,
-                               const PieceSink& sink);
 
  private:
   const std::uint8_t* in_;
@@ -130,12 +125,5 @@ struct StreamResult {
 // unpackedSize bytes are out, the rest is never read. Nothing is allocated.
 StreamResult DecodeStreamInPieces(std::uint64_t packedLength, const StreamReader& read, std::uint64_t unpackedSize,
                                   const StreamBuffers& buffers, const LzssDecoder::PieceSink& sink);
-
-// Expands an LZSS stream of packedLength bytes into destination, which holds
-// unpackedSize bytes; stops at the end of either and returns how many bytes
-// it produced. Bytes it does not produce are left as they are, so a caller
-// zeroes only the rest of its buffer instead of all of it.
-std::size_t LzssDecode(const std::uint8_t* source, std::uint8_t* destination, std::size_t packedLength,
-                       std::size_t unpackedSize);
 
 }  // namespace archive

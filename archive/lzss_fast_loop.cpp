@@ -26,14 +26,6 @@ inline T Select(T mask, T a, T b) {
 
 }  // namespace
 
-void CopyFromUnwritten(std::uint8_t* out, std::size_t produced, std::size_t distance, std::size_t n) {
-  std::uint8_t* const start = out - produced;
-  const std::size_t unwritten = distance - produced;
-  const std::size_t zeros = n < unwritten ? n : unwritten;
-  std::memset(out, 0, zeros);
-  for (std::size_t k = zeros; k < n; ++k) out[k] = start[k - unwritten];
-}
-
 // Tried on the way here (bench/lzss_decode_bench.cpp, 4 MiB inputs, speed
 // as a multiple of the plain ring decoder's on pictures / text):
 // - one branch per item on the flag bit, exact copies sized by length

@@ -2,7 +2,7 @@
 
 // The LZSS decoder's fast loop: whole flag groups with no bound checks, for
 // as long as the buffers' margins allow; the checked tail in
-// lzss_decode.cpp does the rest.
+// lzss_decoder.cpp does the rest.
 
 #include <cstddef>
 #include <cstdint>

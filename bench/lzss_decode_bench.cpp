@@ -4,6 +4,7 @@
 #include "tests/support/lzss_stream_encoder.h"
 #include "tests/support/plain_lzss_decode.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/whole_stream_decode.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ void Run(benchmark::State& state, Decoder decode, const Input& input) {
   state.counters["ratio"] = static_cast<double>(input.stream.size()) / static_cast<double>(input.data.size());
 }
 
-void BM_LzssDecode_ImageLike(benchmark::State& s) { Run(s, archive::LzssDecode, ImageLike()); }
+void BM_LzssDecode_ImageLike(benchmark::State& s) { Run(s, fixture::LzssDecode, ImageLike()); }
 void BM_PlainRing_ImageLike(benchmark::State& s) { Run(s, fixture::PlainLzssDecode, ImageLike()); }
-void BM_LzssDecode_ShiftJisText(benchmark::State& s) { Run(s, archive::LzssDecode, Text()); }
+void BM_LzssDecode_ShiftJisText(benchmark::State& s) { Run(s, fixture::LzssDecode, Text()); }
 void BM_PlainRing_ShiftJisText(benchmark::State& s) { Run(s, fixture::PlainLzssDecode, Text()); }
-void BM_LzssDecode_RandomBytes(benchmark::State& s) { Run(s, archive::LzssDecode, Random()); }
+void BM_LzssDecode_RandomBytes(benchmark::State& s) { Run(s, fixture::LzssDecode, Random()); }
 void BM_PlainRing_RandomBytes(benchmark::State& s) { Run(s, fixture::PlainLzssDecode, Random()); }
 
 BENCHMARK(BM_LzssDecode_ImageLike);

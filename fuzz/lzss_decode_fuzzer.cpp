@@ -17,6 +17,7 @@
 #include "archive/lzss_decoder.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/plain_lzss_decode.h"
+#include "tests/support/whole_stream_decode.h"
 
 namespace {
 
@@ -45,20 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(decoded.get(), kUntouched, unpackedSize);
   std::memset(expected.get(), kUntouched, unpackedSize);
 
-  archive::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
+  fixture::LzssDecode(source.get(), decoded.get(), packedLength, unpackedSize);
   const std::size_t expectedCount = fixture::PlainLzssDecode(source.get(), expected.get(), packedLength, unpackedSize);
   FUZZ_CHECK(std::memcmp(decoded.get(), expected.get(), unpackedSize) == 0);
 
   const auto buffer = std::make_unique<std::uint8_t[]>(archive::LzssDecoder::kHistory + pieceSize);
   archive::LzssDecoder decoder(source.get(), packedLength);
   std::size_t at = 0;
-  const std::uint64_t produced =
-      decoder.DecodeInPieces(unpackedSize, buffer.get(), pieceSize, [&](const std::uint8_t* piece, std::size_t n) {
-        FUZZ_CHECK(n <= pieceSize && at + n <= unpackedSize);
-        FUZZ_CHECK(std::memcmp(piece, expected.get() + at, n) == 0);
-        at += n;
-        return true;
-      });
+  const std::uint64_t produced = fixture::DecodeInPieces(decoder, unpackedSize, buffer.get(), pieceSize,
+                                                         [&](const std::uint8_t* piece, std::size_t n) {
+                                                           FUZZ_CHECK(n <= pieceSize && at + n <= unpackedSize);
+                                                           FUZZ_CHECK(std::memcmp(piece, expected.get() + at, n) == 0);
+                                                           at += n;
+                                                           return true;
+                                                         });
   FUZZ_CHECK(produced == at && at == expectedCount);
 
   const auto input = std::make_unique<std::uint8_t[]>(archive::LzssDecoder::kInputBufferSize);

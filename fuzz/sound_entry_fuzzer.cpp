@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixture::WriteFile(box.ArchivePath(), fixture::ArchiveBuilder().Add(kName, entry).Build());
   OneEntryHost host;
   const sandbox::Outcome outcome =
-      box.Run([&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host); });
+      box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host); });
   FUZZ_CHECK(outcome.strays.empty() && outcome.messages.empty() && !outcome.exitStatus);
   FUZZ_CHECK(host.outcomes.size() == 1);
   const archive::Outcome written = host.outcomes.front();

@@ -224,29 +224,32 @@ TEST(HostileSystem, TheOpenArchiveIsNeverAnOutput) {
       {"the archive in the tool's folder, an entry of its name", false},
       {"a second name of the archive in the tool's folder", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ToolFolder tool;
-    const Bytes archive = ArchiveBuilder()
-                              .Add("A.TXT", ToBytes("kept"))
-                              .Add("GAME.DAT", ToBytes("would overwrite the archive"))
-                              .Add("C.TXT", ToBytes("never"))
-                              .Build();
-    std::string picked = tool.File("GAME.DAT");
-    if (c.hardLink) {
-      picked = tool.Scratch() + "/original.dat";
-      fixture::WriteFile(picked, archive);
-      fs::create_hard_link(picked, tool.File("GAME.DAT"));
-    } else {
-      fixture::WriteFile(picked, archive);
+  for (const char* way : {fixture::kUnnamedFiles, fixture::kNamedTemporaries})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what + std::string(" ") + way);
+      ToolFolder tool;
+      const Bytes archive = ArchiveBuilder()
+                                .Add("A.TXT", ToBytes("kept"))
+                                .Add("GAME.DAT", ToBytes("would overwrite the archive"))
+                                .Add("C.TXT", ToBytes("never"))
+                                .Build();
+      std::string picked = tool.File("GAME.DAT");
+      if (c.hardLink) {
+        picked = tool.Scratch() + "/original.dat";
+        fixture::WriteFile(picked, archive);
+        fs::create_hard_link(picked, tool.File("GAME.DAT"));
+      } else {
+        fixture::WriteFile(picked, archive);
+      }
+      std::map<std::string, std::string> environment = fixture::WithSystemFaults(way);
+      environment.emplace("SCRIPT_OPEN_FILE", picked);
+      const RunResult run = tool.Run(environment);
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "GAME.DAT"}));
+      EXPECT_EQ(FileOf(picked), archive);
+      EXPECT_EQ(FileOf(tool.File("GAME.DAT")), archive);
+      EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "GAME.DAT"}));
     }
-    const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", picked}});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "GAME.DAT"}));
-    EXPECT_EQ(FileOf(picked), archive);
-    EXPECT_EQ(FileOf(tool.File("GAME.DAT")), archive);
-    EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "GAME.DAT"}));
-  }
 }
 
 TEST(HostileSystem, AFileSizeLimitIsAWriteError) {

@@ -60,7 +60,7 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
     SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
     SilentHost host;
     const sandbox::Outcome outcome =
-        box.Run([&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
+        box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
     EXPECT_TRUE(host.complaints.empty());
     std::vector<std::string> names;
     for (const auto& [name, bytes] : expected) {
@@ -89,7 +89,7 @@ TEST(OutputPieces, ABufferTheSystemCannotGiveEndsTheConversion) {
   fixture::WriteFile(box.ArchivePath(), archive);
   RecordingHost host;
   box.Run(
-      [&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {std::size_t{1} << 48}); });
+      [&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {std::size_t{1} << 48}); });
   EXPECT_EQ(host.reports, (std::vector<std::pair<archive::Outcome, std::string>>{
                               {archive::Outcome::Written, "A.TXT"}, {archive::Outcome::OutOfMemory, "B.BIN"}}));
   EXPECT_EQ(box.ReadOutput("A.TXT"), fixture::ToBytes("stored"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <valgrind/valgrind.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,9 +45,10 @@ Bytes LargeCompressedEntry(std::uint32_t bytes) {
 }
 
 // Sends `signal` to the tool from a second process once the tool has
-// written `bytes`: the setup runs in the tool's process before it starts,
-// and the process it forks follows the tool's count of bytes written.
-fixture::ChildSetup SignalAfterWriting(int signal, unsigned long long bytes) {
+// written `bytes`, `count` times back to back: the setup runs in the tool's
+// process before it starts, and the process it forks follows the tool's
+// count of bytes written.
+fixture::ChildSetup SignalAfterWriting(int signal, unsigned long long bytes, int count = 1) {
   return [=] {
     const pid_t tool = getpid();
     const pid_t watcher = fork();
@@ -66,7 +68,8 @@ fixture::ChildSetup SignalAfterWriting(int signal, unsigned long long bytes) {
       }
       std::fclose(file);
       if (written >= bytes) {
-        kill(tool, signal);
+        for (int sent = 0; sent < count && kill(tool, signal) == 0; ++sent) {
+        }
         _exit(0);
       }
       usleep(1000);
@@ -121,20 +124,59 @@ TEST(OutputReplacement, AStopSignalMidEntryLeavesNoPart) {
   };
   const Bytes archive =
       ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(128 << 20)).Build();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ToolFolder tool;
-    if (c.existing) fixture::WriteFile(tool.File("REAL.B1"), ToBytes("old"));
-    const RunResult run = tool.Convert(archive, {}, SignalAfterWriting(c.signal, 1 << 20));
-    // Ended by the signal itself, as without the tool's handler.
-    EXPECT_EQ(run.exitStatus, -1);
-    EXPECT_EQ(run.signal, c.signal);
-    if (c.existing) {
-      EXPECT_EQ(FileOf(tool.File("REAL.B1")), ToBytes("old"));
-      EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "REAL.B1"}));
-    } else {
-      EXPECT_EQ(tool.OutputFiles(), Lines{"A.TXT"});
+  for (const char* way : {fixture::kUnnamedFiles, fixture::kNamedTemporaries})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what + std::string(" ") + way);
+      ToolFolder tool;
+      if (c.existing) fixture::WriteFile(tool.File("REAL.B1"), ToBytes("old"));
+      const RunResult run =
+          tool.Convert(archive, fixture::WithSystemFaults(way), SignalAfterWriting(c.signal, 1 << 20));
+      // Ended by the signal itself, as without the tool's handler.
+      EXPECT_EQ(run.exitStatus, -1);
+      EXPECT_EQ(run.signal, c.signal);
+      if (c.existing) {
+        EXPECT_EQ(FileOf(tool.File("REAL.B1")), ToBytes("old"));
+        EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "REAL.B1"}));
+      } else {
+        EXPECT_EQ(tool.OutputFiles(), Lines{"A.TXT"});
+      }
     }
+}
+
+TEST(OutputReplacement, ABurstOfStopSignalsLeavesNoTemporary) {
+  // A second signal that comes while the first is being taken must wait
+  // until the temporary is gone, however many come. The moment is narrow:
+  // the burst is sent many times over.
+  const Bytes archive =
+      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(128 << 20)).Build();
+  const int rounds = RUNNING_ON_VALGRIND ? 5 : 50;
+  ToolFolder tool;
+  int left = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+      const RunResult run = tool.Convert(archive, fixture::WithSystemFaults(fixture::kNamedTemporaries),
+                                         SignalAfterWriting(signal, 1 << 20, 20));
+      EXPECT_EQ(run.signal, signal);
+      if (tool.OutputFiles() != Lines{"A.TXT"}) ++left;
+      for (const std::string& name : tool.OutputFiles()) fs::remove(tool.File(name));
+    }
+  }
+  EXPECT_EQ(left, 0) << "of " << 2 * rounds << " bursts";
+}
+
+TEST(OutputReplacement, AStopSignalTheToolWasStartedToIgnoreStaysIgnored) {
+  // Started with SIGHUP ignored (nohup), the tool goes on when it comes.
+  for (const char* way : {fixture::kUnnamedFiles, fixture::kNamedTemporaries}) {
+    SCOPED_TRACE(way);
+    ToolFolder tool;
+    const fixture::ChildSetup hangUp = SignalAfterWriting(SIGHUP, 1 << 20);
+    const RunResult run = tool.Convert(
+        ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(16 << 20)).Build(),
+        fixture::WithSystemFaults(way), [&] { return signal(SIGHUP, SIG_IGN) != SIG_ERR && hangUp(); });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", kBeep, kFinished, "progress: 2/2"}));
+    EXPECT_EQ(fs::file_size(tool.File("REAL.B1")), 16u << 20);
   }
 }
 
@@ -147,59 +189,66 @@ TEST(OutputReplacement, TheRunningExecutableIsNeverAnOutput) {
       {"an entry of the executable's name", "conv", false},
       {"an entry of a second name of the executable", "SELF.BIN", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ToolFolder source;
-    const std::string named = source.Scratch() + "/conv";
-    fs::copy_file(ToolFolder::ScriptedExecutable(), named);
-    ToolFolder tool(named);
-    ASSERT_EQ(tool.Executable(), tool.File("conv"));
-    if (c.hardLink) fs::create_hard_link(tool.Executable(), tool.File(c.entry));
-    const Bytes before = FileOf(tool.Executable());
-    const RunResult run = tool.Convert(ArchiveBuilder()
-                                           .Add("A.TXT", ToBytes("kept"))
-                                           .Add(c.entry, ToBytes("twenty-two bytes long."))
-                                           .Add("C.TXT", ToBytes("never"))
-                                           .Build());
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + c.entry}));
-    // Compared whole, as a difference of megabytes would not read.
-    EXPECT_TRUE(FileOf(tool.Executable()) == before) << "the executable was changed";
-    EXPECT_TRUE(FileOf(tool.File(c.entry)) == before) << c.entry << " is no longer the executable";
-  }
+  for (const char* way : {fixture::kUnnamedFiles, fixture::kNamedTemporaries})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what + std::string(" ") + way);
+      ToolFolder source;
+      const std::string named = source.Scratch() + "/conv";
+      fs::copy_file(ToolFolder::ScriptedExecutable(), named);
+      ToolFolder tool(named);
+      ASSERT_EQ(tool.Executable(), tool.File("conv"));
+      if (c.hardLink) fs::create_hard_link(tool.Executable(), tool.File(c.entry));
+      const Bytes before = FileOf(tool.Executable());
+      const RunResult run = tool.Convert(ArchiveBuilder()
+                                             .Add("A.TXT", ToBytes("kept"))
+                                             .Add(c.entry, ToBytes("twenty-two bytes long."))
+                                             .Add("C.TXT", ToBytes("never"))
+                                             .Build(),
+                                         fixture::WithSystemFaults(way));
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + c.entry}));
+      // Compared whole, as a difference of megabytes would not read.
+      EXPECT_TRUE(FileOf(tool.Executable()) == before) << "the executable was changed";
+      EXPECT_TRUE(FileOf(tool.File(c.entry)) == before) << c.entry << " is no longer the executable";
+      EXPECT_EQ(tool.OutputFiles().size(), c.hardLink ? 2u : 1u) << "a temporary is left";
+    }
 }
 
 TEST(OutputReplacement, AFileTheUserMayNotWriteIsNotReplaced) {
-  // The user is an ordinary one: as root, the test runs the tool as nobody
-  // and leaves root's file, which root may write, to nobody.
-  ToolFolder tool;
-  const bool root = geteuid() == 0;
-  fixture::ChildSetup asUser;
-  if (root) {
-    asUser = [] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; };
-    for (const std::string& folder : {fs::path(tool.Path()).parent_path().string(), tool.Scratch()}) {
-      fs::permissions(folder, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  for (const char* way : {fixture::kUnnamedFiles, fixture::kNamedTemporaries}) {
+    SCOPED_TRACE(way);
+    // The user is an ordinary one: as root, the test runs the tool as nobody
+    // and leaves root's file, which root may write, to nobody.
+    ToolFolder tool;
+    const bool root = geteuid() == 0;
+    fixture::ChildSetup asUser;
+    if (root) {
+      asUser = [] { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; };
+      for (const std::string& folder : {fs::path(tool.Path()).parent_path().string(), tool.Scratch()}) {
+        fs::permissions(folder, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+      }
+      fs::permissions(tool.Path(), fs::perms::all);
     }
-    fs::permissions(tool.Path(), fs::perms::all);
+    fixture::WriteFile(tool.File("one.txt"), ToBytes("the user's own"));
+    fs::permissions(tool.File("one.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Bytes archive = ArchiveBuilder()
+                              .Add("A.TXT", ToBytes("written by the user"))
+                              .Add("one.txt", ToBytes("new"))
+                              .Add("C.TXT", ToBytes("never"))
+                              .Build();
+    fixture::WriteFile(tool.Scratch() + "/game.dat", archive);
+    fs::permissions(tool.Scratch() + "/game.dat", fs::perms::others_read, fs::perm_options::add);
+    // Under valgrind (make memcheck), the tool's valgrind, now nobody's, could
+    // not replace the debugger's pipes that root's made for the same process.
+    std::map<std::string, std::string> environment = fixture::WithSystemFaults(way);
+    environment.insert({{"SCRIPT_OPEN_FILE", tool.Scratch() + "/game.dat"}, {"VALGRIND_OPTS", "--vgdb=no"}});
+    const RunResult run = tool.Run(environment, asUser);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "one.txt"}));
+    EXPECT_EQ(FileOf(tool.File("one.txt")), ToBytes("the user's own"));
+    EXPECT_EQ(FileOf(tool.File("A.TXT")), ToBytes("written by the user"));
+    EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "one.txt"}));
   }
-  fixture::WriteFile(tool.File("one.txt"), ToBytes("the user's own"));
-  fs::permissions(tool.File("one.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const Bytes archive = ArchiveBuilder()
-                            .Add("A.TXT", ToBytes("written by the user"))
-                            .Add("one.txt", ToBytes("new"))
-                            .Add("C.TXT", ToBytes("never"))
-                            .Build();
-  fixture::WriteFile(tool.Scratch() + "/game.dat", archive);
-  fs::permissions(tool.Scratch() + "/game.dat", fs::perms::others_read, fs::perm_options::add);
-  // Under valgrind (make memcheck), the tool's valgrind, now nobody's, could
-  // not replace the debugger's pipes that root's made for the same process.
-  const RunResult run =
-      tool.Run({{"SCRIPT_OPEN_FILE", tool.Scratch() + "/game.dat"}, {"VALGRIND_OPTS", "--vgdb=no"}}, asUser);
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.lines, (Lines{"dialog: ", kOpenError + "one.txt"}));
-  EXPECT_EQ(FileOf(tool.File("one.txt")), ToBytes("the user's own"));
-  EXPECT_EQ(FileOf(tool.File("A.TXT")), ToBytes("written by the user"));
-  EXPECT_EQ(tool.OutputFiles(), (Lines{"A.TXT", "one.txt"}));
 }
 
 TEST(OutputReplacement, ATraceToAClosedPipeDoesNotEndTheTool) {

@@ -61,7 +61,7 @@ TEST(ShrinkingArchive, AnEntryCutWhileItIsReadLeavesNoPart) {
     ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(16 + c.first.size() + c.entry.size() / 2));
     const sandbox::Outcome outcome = box.Run([&](TForm1&) {
       fixture::WriteFile(box.OutputPrefix() + "LONG.BIN", {'o', 'l', 'd'});
-      archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {4096});
+      archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {4096});
     });
     EXPECT_EQ(host.outcomes, (std::vector<archive::Outcome>{archive::Outcome::Written, archive::Outcome::ReadError}));
     EXPECT_EQ(outcome.files, (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
@@ -84,7 +84,7 @@ TEST(StoredEntries, OnAPageOrNotComeOutTheSame) {
   for (const std::size_t pieceSize : {std::size_t{64}, std::size_t{4096}, archive::kDefaultPieceSize}) {
     SCOPED_TRACE(pieceSize);
     ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(archive.size()));
-    box.Run([&](TForm1&) { archive::ConvertArchive(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
+    box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
     EXPECT_EQ(box.ReadOutput("ALIGNED.BIN"), aligned);
     EXPECT_EQ(box.ReadOutput("OTHER.BIN"), elsewhere);
   }

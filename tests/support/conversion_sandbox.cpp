@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "app/Unit1.h"
-#include "platform/application.h"
-#include "platform/headless/headless_user.h"
+#include "platform/window/application.h"
+#include "platform/window/headless/headless_user.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/window_buttons.h"
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/headless/headless_user.h"
-#include "platform/trace.h"
+#include "platform/window/backend.h"
+#include "platform/window/headless/headless_user.h"
+#include "platform/window/trace.h"
 #include "tests/support/window_buttons.h"
 
 namespace {

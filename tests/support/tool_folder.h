@@ -25,6 +25,16 @@ inline const std::string kWriteError = "message: ファイル書き込みエラ�
 // say which.
 inline Bytes FileOf(const std::string& path) { return ReadFile(path).value_or(ToBytes("<missing>")); }
 
+// The variables that preload the library of system faults into the tool
+// (system_faults.cpp), with these faults (comma-separated; none: "").
+std::map<std::string, std::string> WithSystemFaults(const std::string& faults);
+
+// The two ways an output is made: an unnamed file named when complete, and,
+// where the file system has no unnamed files, a named temporary renamed
+// over the name. A test of outputs runs on both, with these faults.
+inline const char* const kUnnamedFiles = "";
+inline const char* const kNamedTemporaries = "no-unnamed-files";
+
 struct RunResult {
   int exitStatus;                  // -1 when the process did not exit normally
   std::vector<std::string> lines;  // standard output, one entry per line
@@ -44,6 +54,15 @@ class ToolFolder {
     std::uint64_t bytes;
   };
   explicit ToolFolder(OwnTmpfs tmpfs, const std::string& executable = ScriptedExecutable());
+  // The same on a file system unlike the test machine's, from an image file
+  // made and mounted through FUSE for this folder alone: FAT (fusefat) or
+  // exFAT (exfat-fuse, on a loop device). Throws, saying why, when the
+  // system has no FUSE, no loop devices or not the programs.
+  enum class ImageKind { Fat, ExFat };
+  struct OwnImage {
+    ImageKind kind;
+  };
+  explicit ToolFolder(OwnImage image, const std::string& executable = ScriptedExecutable());
   ~ToolFolder();
   ToolFolder(const ToolFolder&) = delete;
   ToolFolder& operator=(const ToolFolder&) = delete;
@@ -57,6 +76,8 @@ class ToolFolder {
   // the folder's scratch area, unless given. `setup`, when given, runs in
   // the child before the tool starts.
   RunResult Run(const std::map<std::string, std::string>& environment, const ChildSetup& setup = {}) const;
+  // The same with the tool started as `executable`, another name of it.
+  RunResult RunAs(const std::string& executable, const std::map<std::string, std::string>& environment) const;
   // Runs it on an archive written to a file outside the tool's folder.
   RunResult Convert(const Bytes& archive, std::map<std::string, std::string> environment = {},
                     const ChildSetup& setup = {}) const;
@@ -70,11 +91,18 @@ class ToolFolder {
   static std::string ScriptedExecutable();
 
  private:
+  void MakeFolders(const std::string& executable);
+  RunResult RunExecutable(const std::string& executable, const std::map<std::string, std::string>& environment,
+                          const ChildSetup& setup) const;
+  void CleanUp();
+
   std::string root_;
   std::string path_;
   std::string scratch_;
   std::string executable_;
   bool mounted_ = false;
+  std::string image_;  // the image file of an OwnImage folder
+  std::string loop_;   // its loop device, where it has one
 };
 
 }  // namespace fixture

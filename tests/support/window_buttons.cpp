@@ -1,6 +1,6 @@
 #include "tests/support/window_buttons.h"
 
-#include "platform/backend.h"
+#include "platform/window/backend.h"
 
 namespace fixture {
 

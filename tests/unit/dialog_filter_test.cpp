@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/window/dialogs.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "archive/entry_output.h"
-#include "platform/text.h"
+#include "archive/entry_name.h"
+#include "platform/system/text.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "archive/lzss_decoder.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/whole_stream_decode.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr std::uint8_t kUntouched = 0xAA;
 // test sees both what was produced and that nothing was written past the end.
 Bytes Decode(const Bytes& stream, std::size_t unpackedSize, std::size_t packedLength) {
   Bytes out(unpackedSize + 1, kUntouched);
-  archive::LzssDecode(stream.data(), out.data(), packedLength, unpackedSize);
+  fixture::LzssDecode(stream.data(), out.data(), packedLength, unpackedSize);
   EXPECT_EQ(out.back(), kUntouched) << "wrote past unpackedSize";
   out.pop_back();
   return out;

@@ -10,6 +10,7 @@
 #include "tests/support/lzss_stream_encoder.h"
 #include "tests/support/plain_lzss_decode.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/whole_stream_decode.h"
 
 // The program's decoder against the plain ring decoder, byte for byte and in
 // the number of bytes produced, on streams of every kind: made by encoders,
@@ -31,11 +32,11 @@ Bytes DecodeInPieces(const Bytes& stream, std::size_t packedLength, std::size_t 
   Bytes buffer(archive::LzssDecoder::kHistory + pieceSize);
   Bytes out;
   archive::LzssDecoder decoder(stream.data(), packedLength);
-  const std::uint64_t produced =
-      decoder.DecodeInPieces(unpackedSize, buffer.data(), pieceSize, [&](const std::uint8_t* piece, std::size_t size) {
-        out.insert(out.end(), piece, piece + size);
-        return true;
-      });
+  const std::uint64_t produced = fixture::DecodeInPieces(decoder, unpackedSize, buffer.data(), pieceSize,
+                                                         [&](const std::uint8_t* piece, std::size_t size) {
+                                                           out.insert(out.end(), piece, piece + size);
+                                                           return true;
+                                                         });
   EXPECT_EQ(produced, out.size());
   return out;
 }
@@ -77,7 +78,7 @@ void ExpectSameOutput(const Bytes& stream, std::size_t packedLength, std::size_t
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(0xA5 ^ i);
   Bytes fast = plain;
   const std::size_t plainCount = fixture::PlainLzssDecode(stream.data(), plain.data(), packedLength, unpackedSize);
-  const std::size_t fastCount = archive::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
+  const std::size_t fastCount = fixture::LzssDecode(stream.data(), fast.data(), packedLength, unpackedSize);
   ASSERT_EQ(fast, plain) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   ASSERT_EQ(fastCount, plainCount) << "packedLength " << packedLength << ", unpackedSize " << unpackedSize;
   const Bytes expected(plain.begin(), plain.begin() + plainCount);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/posix/wine_registry.h"
+#include "platform/window/posix/wine_registry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/win32/win32_text.h"
+#include "platform/system/win32/win32_text.h"
 #include "tests/support/archive_builder.h"
 #include "tests/windows/tool_window.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/win32_text.h"
+#include "platform/system/win32/win32_text.h"
 #include "tests/support/archive_builder.h"
 #include "tests/windows/tool_window.h"
 

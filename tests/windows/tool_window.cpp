@@ -11,7 +11,7 @@
 
 #include <commctrl.h>
 
-#include "platform/win32/win32_text.h"
+#include "platform/system/win32/win32_text.h"
 
 namespace driver {
 

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <iterator>
 
-#include "platform/file_stream.h"
-#include "platform/output_file.h"
-#include "platform/os.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/application.h"
-#include "platform/win32/win32_text.h"
+#include "platform/system/file_stream.h"
+#include "platform/system/output_file.h"
+#include "platform/system/os.h"
+#include "platform/system/paths.h"
+#include "platform/window/registry.h"
+#include "platform/window/application.h"
+#include "platform/system/win32/win32_text.h"
 
 #include <windows.h>
 

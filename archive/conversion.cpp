@@ -1,0 +1,107 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "archive/archive_format.h"
+#include "archive/conversion.h"
+#include "archive/entry_name.h"
+#include "archive/entry_output.h"
+#include "archive/entry_reader.h"
+#include "archive/entry_writers.h"
+#include "archive/lzss_format.h"
+#include "archive/sound_format.h"
+#include "platform/system/file_stream.h"
+
+namespace archive {
+
+namespace {
+
+// The driver reads the entries a buffer at a time: at least enough for any
+// entry's header, so a writer finds it whole at the entry's start, as
+// large as the pieces written (256 KiB by default) and at most 1 MiB.
+// Measured on a stored entry of 256 MiB (ext4), against cp of the same
+// file: reads of 256 KiB 0.96-1.01, of 128 KiB 1.07. The decoder takes its
+// input from it in cache-sized pieces of its own.
+constexpr std::size_t kMaxReadSize = 1024 * 1024;
+static_assert(EntryReader::kMinHead >= SoundHeader::kSize && EntryReader::kMinHead >= CompressedHeader::kSize);
+
+// The writer the entry's tag selects; an entry shorter than its tag is a
+// stored entry.
+Outcome WriteEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
+  const std::uint16_t tag = entry.HeadSize() >= kTagSize ? LoadLE16(entry.Head()) : 0;
+  if (tag == kCompressedTag) return WriteCompressedEntry(folder, entry, name);
+  if (tag == kSoundTag) return WriteSoundEntry(folder, entry, name);
+  return WriteRawEntry(folder, entry, name);
+}
+
+}  // namespace
+
+// Entries are located by adding up the sizes in index order; the index holds
+// no offsets. Every size read from the file is checked against what the file
+// holds before anything is allocated or read for it.
+void ConvertEntries(const std::string& path, const std::string& folderPrefix, ConversionHost& host,
+                    const ConversionOptions& options) {
+  vcl::FileStream archive = vcl::OpenFileStream(path, "rb");
+  if (!archive) return host.Report(Outcome::OpenError, path);
+
+  std::uint8_t headerBytes[ArchiveHeader::kSize];
+  const std::size_t headerRead = std::fread(headerBytes, 1, ArchiveHeader::kSize, archive.get());
+  // A file shorter than its header is no archive; a read the system could
+  // not make says nothing of what the file is.
+  if (headerRead != ArchiveHeader::kSize && std::ferror(archive.get())) return host.Report(Outcome::ReadError, path);
+  if (headerRead != ArchiveHeader::kSize || std::memcmp(headerBytes, kMagic, sizeof kMagic) != 0) {
+    return host.Report(Outcome::NotAnArchive, path);
+  }
+  const ArchiveHeader header = ArchiveHeader::Read(headerBytes);
+  const std::optional<std::uint64_t> fileLength = vcl::StreamLength(archive.get());
+
+  // The index lies wherever the header says; it must lie inside the file.
+  const std::uint64_t indexBytes = std::uint64_t{header.entryCount} * IndexEntry::kSize;
+  if (!fileLength || header.indexOffset > *fileLength || indexBytes > *fileLength - header.indexOffset) {
+    return host.Report(Outcome::ReadError, path);
+  }
+  // Blocks are exactly as large as what is read into them (an empty one is
+  // still a valid block), so a read past an entry's end is a fault the
+  // sanitizers see.
+  std::unique_ptr<std::uint8_t[]> index(new (std::nothrow) std::uint8_t[indexBytes]);
+  if (!index) return host.Report(Outcome::OutOfMemory, path);
+  if (!vcl::SeekStream(archive.get(), header.indexOffset) ||
+      std::fread(index.get(), 1, indexBytes, archive.get()) != indexBytes) {
+    return host.Report(Outcome::ReadError, path);
+  }
+
+  host.SetProgressMaximum(header.entryCount);
+
+  OutputFolder folder(folderPrefix, options.pieceSize, host);
+  const std::size_t readSize = std::clamp(options.pieceSize, EntryReader::kMinHead, kMaxReadSize);
+  std::unique_ptr<std::uint8_t[]> readBuffer(new (std::nothrow) std::uint8_t[readSize]);
+  if (!readBuffer) return host.Report(Outcome::OutOfMemory, path);
+  // Read, not mapped: mapping the archive saved a quarter of the I/O
+  // floor's time on large entries, but a file that shrinks while it is read
+  // would then end the process with SIGBUS instead of the read error.
+  EntryReader entry(archive.get(), *fileLength, readBuffer.get(), readSize);
+
+  std::uint64_t position = kDataAreaOffset;
+  for (std::size_t i = 0; i < header.entryCount; ++i) {
+    if (host.StopBeforeEntry()) return;
+
+    const IndexEntry record = IndexEntry::Read(index.get() + i * IndexEntry::kSize);
+    // Decoded once: the name in messages and the output file's name.
+    const std::optional<std::string> name = EntryName(record);
+    if (!name) return host.Report(Outcome::NameConversionError, path);
+    // Known to be held in full before anything of it is written.
+    if (record.size > *fileLength - position) return host.Report(Outcome::ReadError, path);
+    if (!entry.Begin(position, record.size)) return host.Report(Outcome::ReadError, path);
+    const Outcome outcome = WriteEntry(folder, entry, *name);
+    position += record.size;
+
+    host.Report(outcome, outcome == Outcome::ReadError ? path : *name);
+    if (outcome != Outcome::Written) return;
+    host.StepProgress();
+  }
+}
+
+}  // namespace archive
