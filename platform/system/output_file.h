@@ -41,6 +41,8 @@ class OutputFolderHandle {
   // link), which its file system may or may not say: 0 not known yet, 1
   // yes, -1 no.
   int links_ = 0;
+  // Windows: the serial number of the folder's volume, which its files share.
+  std::uint64_t volume_ = 0;
 };
 
 // One output file, written from start to end: made under a temporary name of

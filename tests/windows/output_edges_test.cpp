@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -223,6 +224,28 @@ TEST(OutputEdges, TheFolderIsHeldWhileItIsWritten) {
   }
   EXPECT_EQ(FilesIn(folder).size(), 400u);
   EXPECT_TRUE(MoveFileExW(folder.c_str(), moved.c_str(), 0)) << "the folder stayed held after the conversion";
+}
+
+// On a file system without hard links (FAT, which run-tests mounts through
+// FUSE and names in PORTEMINA_FAT_FOLDER), outputs are renamed from their
+// temporaries instead: new names and existing ones take the outputs whole,
+// and no temporary remains.
+TEST(OutputEdges, OutputsOnFatAreRenamedFromTheirTemporaries) {
+  const char* fat = std::getenv("PORTEMINA_FAT_FOLDER");
+  if (fat == nullptr) GTEST_SKIP() << "run-tests mounts FAT where the system allows; PORTEMINA_FAT_FOLDER is not set";
+  const fs::path folder = fs::path(Widen(fat)) / L"tool";
+  fs::create_directory(folder);
+  Write(folder / EntryName(3), ToBytes("there before"));
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "over the first conversion's outputs" : "into a folder of one file");
+    int status = 0;
+    ASSERT_EQ(ConvertIn(folder, ArchiveOf(30, second), status), kFinished);
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> files = FilesIn(folder);
+    EXPECT_EQ(files.size(), 30u);
+    for (const std::string& name : files) EXPECT_FALSE(IsTemporary(name)) << name << " was left";
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(Read(folder / EntryName(i)), Contents(i, second)) << EntryName(i);
+  }
 }
 
 }  // namespace

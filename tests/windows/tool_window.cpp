@@ -210,9 +210,15 @@ HWND ToolWindow::WaitForMessageBox() const {
   return WaitFor("message box", [&] { return OwnedDialog(main_, false); });
 }
 
-void ToolWindow::ChooseFile(HWND dialog, const std::wstring& name) {
+void ToolWindow::EnterFileName(HWND dialog, const std::wstring& name) {
   SendMessageW(FirstEdit(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
   Click(GetDlgItem(dialog, IDOK));
+}
+
+HWND ToolWindow::MessageBoxNow() const { return OwnedDialog(main_, false); }
+
+void ToolWindow::ChooseFile(HWND dialog, const std::wstring& name) {
+  EnterFileName(dialog, name);
   // While it closes, the dialog loses its controls before it goes itself
   // and could pass for a message box; the next window looked for comes
   // after it.

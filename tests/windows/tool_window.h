@@ -75,6 +75,10 @@ class ToolWindow {
   HWND WaitForMessageBox() const;
   // Enters the name and presses the dialog's OK; returns once it has closed.
   static void ChooseFile(HWND dialog, const std::wstring& name);
+  // The same without waiting, and the message box if one shows now, for a
+  // caller that times what follows.
+  static void EnterFileName(HWND dialog, const std::wstring& name);
+  HWND MessageBoxNow() const;
   static std::string MessageText(HWND box);
   static void PressOk(HWND box);
 

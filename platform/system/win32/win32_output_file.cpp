@@ -46,6 +46,7 @@ constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
 // The native calls' information classes used here, by their documented
 // numbers.
 constexpr auto kBasicInformation = static_cast<FILE_INFORMATION_CLASS>(4);
+constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
 constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 constexpr auto kLinkInformation = static_cast<FILE_INFORMATION_CLASS>(11);
 constexpr auto kDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
@@ -134,23 +135,44 @@ bool IsRunningExecutable(FileIdentity identity) {
   return running && *running == identity;
 }
 
-// Whether what is at `name` in `folder` may be replaced: a link itself,
-// never its target, or a file that opening for writing would take, unless
-// the tool is reading it (the archive) or running from it. A folder, or a
-// link to one, is never replaced. A file open elsewhere without delete
-// sharing the system itself refuses to replace.
-bool MayReplace(HANDLE folder, const std::wstring& name) {
+// The attributes and the index on its volume of the open file, asked of the
+// file alone: the volume's serial number, which Windows' own call also
+// reads, costs a look at the volume each time under Wine.
+bool AttributesAndIndexOf(HANDLE file, DWORD& attributes, std::uint64_t& index) {
+  struct {
+    LARGE_INTEGER creation, access, write, change;
+    ULONG attributes;
+  } basic{};
+  LARGE_INTEGER internal{};
+  IO_STATUS_BLOCK io{};
+  if (NtQueryInformationFile(file, &io, &basic, sizeof basic, kBasicInformation) != kSuccess ||
+      NtQueryInformationFile(file, &io, &internal, sizeof internal, kInternalInformation) != kSuccess) {
+    return false;
+  }
+  attributes = basic.attributes;
+  index = static_cast<std::uint64_t>(internal.QuadPart);
+  return true;
+}
+
+// Whether what is at `name` in `folder` (on the volume of serial number
+// `volume`) may be replaced: a link itself, never its target, or a file
+// that opening for writing would take, unless the tool is reading it (the
+// archive) or running from it. A folder, or a link to one, is never
+// replaced. A file open elsewhere without delete sharing the system itself
+// refuses to replace.
+bool MayReplace(HANDLE folder, std::uint64_t volume, const std::wstring& name) {
   HANDLE file = nullptr;
   if (OpenRelative(folder, name, false, FILE_READ_ATTRIBUTES, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                    FILE_OPEN, FILE_OPEN_REPARSE_POINT, file) != kSuccess) {
     return false;
   }
-  FileIdentity identity{};
   DWORD attributes = 0;
-  const bool known = IdentityOf(file, identity, &attributes);
+  std::uint64_t index = 0;
+  const bool known = AttributesAndIndexOf(file, attributes, index);
   CloseHandle(file);
   if (!known || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  const FileIdentity identity{volume, index};
   return !(attributes & FILE_ATTRIBUTE_READONLY) && !IsOpenForReading(identity) && !IsRunningExecutable(identity);
 }
 
@@ -238,13 +260,14 @@ OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(pref
       CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return;
-  FileIdentity unused{};
+  FileIdentity identity{};
   DWORD attributes = 0;
-  if (!IdentityOf(folder, unused, &attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!IdentityOf(folder, identity, &attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(folder);
     return;
   }
   handle_ = reinterpret_cast<std::intptr_t>(folder);
+  volume_ = identity.volume;
   // Hard links where the file system says it has them, none on FAT and
   // exFAT; where it says neither (Wine), the first output finds out.
   DWORD features = 0;
@@ -354,7 +377,7 @@ OutputStatus OutputFile::Close() {
   const NTSTATUS first = GiveName(file, folder, name, false, asLink);
   NTSTATUS status = first;
   if (first == kNameCollision) {
-    if (!MayReplace(folder, name)) return drop(OutputStatus::Refused);
+    if (!MayReplace(folder, folder_->volume_, name)) return drop(OutputStatus::Refused);
     status = GiveName(file, folder, name, true, asLink);
   }
   if (status != kSuccess && first != kNameCollision && asLink && folder_->links_ == 0) {

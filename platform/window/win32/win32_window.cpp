@@ -1,6 +1,7 @@
 // The form and its controls as native Win32 windows, and the message loop.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,17 @@ void RunMessageLoop(TForm& mainForm) {
 }
 
 void ProcessMessages() {
+  // A round of messages is a request to the system (under Wine, to its
+  // server) that costs more than writing a small entry: rounds asked for
+  // within 20 ms of the last one are left out, so a conversion of many
+  // small entries runs them every 20 ms, not once an entry. No person sees
+  // a wait that short, and a click on 中止 is still taken before the next
+  // entry after it.
+  constexpr auto kRoundInterval = std::chrono::milliseconds(20);
+  static std::chrono::steady_clock::time_point lastRound;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastRound < kRoundInterval) return;
+  lastRound = now;
   // Messages after a close are still handled, so the window keeps
   // painting while a conversion runs to its end.
   ShowPendingProgress();
