@@ -37,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 using driver::ToolWindow;
 
 constexpr int kRuns = 5;
-fs::path gTool;
 fs::path gFloor;
 fs::path gWork;
 
@@ -57,9 +56,6 @@ fs::path NewFolder(const std::string& name) {
 
 // One conversion by the tool in `folder`, to the end message.
 double ToolRun(const fs::path& archive, const fs::path& folder) {
-  // A second run in a folder starts the copy of the tool that lies there.
-  const fs::path there = folder / gTool.filename();
-  _wputenv_s(L"PORTEMINA_TOOL", (fs::exists(there) ? there : gTool).c_str());
   ToolWindow tool(folder);
   ToolWindow::Click(tool.StartButton());
   HWND dialog = tool.WaitForOpenDialog();
@@ -163,7 +159,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: portemina_win32_bench TOOL FLOOR WORK\n");
     return 2;
   }
-  gTool = argv[1];
+  _wputenv_s(L"PORTEMINA_TOOL", argv[1]);
   gFloor = argv[2];
   gWork = argv[3];
   const fs::path empty = gWork / L"empty.dat", tiny = gWork / L"tiny.dat", large = gWork / L"large.dat";

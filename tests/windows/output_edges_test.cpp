@@ -164,16 +164,20 @@ TEST(OutputEdges, AnOutputThatCannotTakeItsNameLeavesNoTemporary) {
 // link, in another case) is the open error, and the executable stays.
 TEST(OutputEdges, TheRunningExecutableUnderAnotherNameIsAnOpenError) {
   TempFolder folder("tool");
-  const fs::path tool = folder.Path() / driver::ToolExecutable().filename();
-  fs::copy_file(driver::ToolExecutable(), tool);
+  const fs::path original = driver::ToolExecutable();
+  const fs::path tool = folder.Path() / original.filename();
+  fs::copy_file(original, tool);
   ASSERT_TRUE(CreateHardLinkW((folder.Path() / L"conv.exe").c_str(), tool.c_str(), nullptr));
+  // The copy in the folder is the one started.
+  _wputenv_s(L"PORTEMINA_TOOL", tool.c_str());
   int status = 0;
   const std::string message = ConvertIn(
       folder.Path(),
       ArchiveBuilder().Add("FIRST.BIN", ToBytes("first")).Add("CONV.EXE", ToBytes("not a program")).Build(), status);
+  _wputenv_s(L"PORTEMINA_TOOL", original.c_str());
   EXPECT_EQ(message, std::string(kOpenError) + "CONV.EXE");
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(Read(folder.Path() / L"conv.exe") == Read(driver::ToolExecutable())) << "the executable was replaced";
+  EXPECT_TRUE(Read(folder.Path() / L"conv.exe") == Read(original)) << "the executable was replaced";
 }
 
 // Files under the names the tool's temporaries take, as a stale run or
@@ -226,14 +230,16 @@ TEST(OutputEdges, TheFolderIsHeldWhileItIsWritten) {
   EXPECT_TRUE(MoveFileExW(folder.c_str(), moved.c_str(), 0)) << "the folder stayed held after the conversion";
 }
 
-// On a file system without hard links (FAT, which run-tests mounts through
-// FUSE and names in PORTEMINA_FAT_FOLDER), outputs are renamed from their
-// temporaries instead: new names and existing ones take the outputs whole,
-// and no temporary remains.
-TEST(OutputEdges, OutputsOnFatAreRenamedFromTheirTemporaries) {
-  const char* fat = std::getenv("PORTEMINA_FAT_FOLDER");
-  if (fat == nullptr) GTEST_SKIP() << "run-tests mounts FAT where the system allows; PORTEMINA_FAT_FOLDER is not set";
-  const fs::path folder = fs::path(Widen(fat)) / L"tool";
+// On a file system without hard links (exFAT, which run-tests mounts
+// through FUSE and names in PORTEMINA_EXFAT_FOLDER), outputs are renamed
+// from their temporaries instead: new names and existing ones take the
+// outputs whole, and no temporary remains.
+TEST(OutputEdges, OutputsWithoutHardLinksAreRenamedFromTheirTemporaries) {
+  const char* exfat = std::getenv("PORTEMINA_EXFAT_FOLDER");
+  if (exfat == nullptr) {
+    GTEST_SKIP() << "run-tests mounts exFAT where the system allows; PORTEMINA_EXFAT_FOLDER is not set";
+  }
+  const fs::path folder = fs::path(Widen(exfat)) / L"tool";
   fs::create_directory(folder);
   Write(folder / EntryName(3), ToBytes("there before"));
   for (bool second : {false, true}) {

@@ -151,7 +151,9 @@ ToolWindow::ToolWindow(const fs::path& folder) {
   // A tool that already lies in `folder` (an unpacked release) runs there.
   const fs::path exe = folder / ToolExecutable().filename();
   if (!fs::equivalent(ToolExecutable(), exe, ignored)) {
-    fs::copy_file(ToolExecutable(), exe, fs::copy_options::overwrite_existing);
+    // Removed first: the toolchain's copy does not overwrite under Wine.
+    fs::remove(exe, ignored);
+    fs::copy_file(ToolExecutable(), exe);
   }
   std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
   STARTUPINFOW startup{};

@@ -203,7 +203,8 @@ std::wstring UnforeseeableName() {
 
 // A new hidden file under a temporary name in `folder`, readable too, so
 // that its bytes can be moved to another should its file system turn out
-// to have no hard links. With `deleteOnClose` the system removes it when
+// to have no hard links, and open to deletion through a second name of it
+// (see TakesHardLinks). With `deleteOnClose` the system removes it when
 // its handle closes; without, it is marked for deletion at once. A file of
 // the same name, however it came there, is stepped over.
 NTSTATUS CreateTemporary(HANDLE folder, bool deleteOnClose, HANDLE& file) {
@@ -211,8 +212,9 @@ NTSTATUS CreateTemporary(HANDLE folder, bool deleteOnClose, HANDLE& file) {
   std::wstring name;
   for (int attempt = 0; attempt < 16 && status == kNameCollision; ++attempt) {
     name = UnforeseeableName();
-    status = OpenRelative(folder, name, true, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_HIDDEN, 0,
-                          FILE_CREATE, FILE_NON_DIRECTORY_FILE | (deleteOnClose ? FILE_DELETE_ON_CLOSE : 0), file);
+    status = OpenRelative(folder, name, true, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_HIDDEN,
+                          FILE_SHARE_DELETE, FILE_CREATE,
+                          FILE_NON_DIRECTORY_FILE | (deleteOnClose ? FILE_DELETE_ON_CLOSE : 0), file);
   }
   if (status != kSuccess || deleteOnClose || MarkForDeletion(file, true)) return status;
   // A mark the system did not take: the file is opened again, to go when
@@ -224,6 +226,20 @@ NTSTATUS CreateTemporary(HANDLE folder, bool deleteOnClose, HANDLE& file) {
   }
   file = nullptr;
   return kUnsuccessful;
+}
+
+// Whether the open temporary `file` takes a second name in `folder`: one
+// of the tool's own is given it and taken away again. Only a process
+// ended in between leaves that name.
+bool TakesHardLinks(HANDLE file, HANDLE folder) {
+  const std::wstring probe = UnforeseeableName();
+  if (GiveName(file, folder, probe, false, true) != kSuccess) return false;
+  HANDLE second = nullptr;
+  if (OpenRelative(folder, probe, true, DELETE, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                   FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, second) == kSuccess) {
+    CloseHandle(second);
+  }
+  return true;
 }
 
 // The bytes of the temporary `from`, written so far, copied to a new
@@ -371,18 +387,9 @@ OutputStatus OutputFile::Close() {
     CloseHandle(file);
     return why;
   };
-  // A name that exists is looked at now, never followed: what may not be
-  // replaced stays, and the output is refused as opening it for writing
-  // would have been; what may is replaced all at once.
-  const NTSTATUS first = GiveName(file, folder, name, false, asLink);
-  NTSTATUS status = first;
-  if (first == kNameCollision) {
-    if (!MayReplace(folder, folder_->volume_, name)) return drop(OutputStatus::Refused);
-    status = GiveName(file, folder, name, true, asLink);
-  }
-  if (status != kSuccess && first != kNameCollision && asLink && folder_->links_ == 0) {
-    // The file system has no hard links after all: the bytes go to a
-    // temporary that is renamed instead, and so do the folder's next.
+  // The file system has no hard links after all: the bytes go to a
+  // temporary that is renamed instead, and so do the folder's next.
+  const auto renameInstead = [&]() {
     folder_->links_ = -1;
     HANDLE moved = nullptr;
     const bool copied = MoveBytes(file, folder, moved);
@@ -394,6 +401,21 @@ OutputStatus OutputFile::Close() {
     handle_ = reinterpret_cast<std::intptr_t>(moved);
     name_ = win32::Narrow(name);
     return Close();
+  };
+  // A name that exists is looked at now, never followed: what may not be
+  // replaced stays, and the output is refused as opening it for writing
+  // would have been; what may is replaced all at once.
+  const NTSTATUS first = GiveName(file, folder, name, false, asLink);
+  NTSTATUS status = first;
+  if (first == kNameCollision) {
+    if (!MayReplace(folder, folder_->volume_, name)) return drop(OutputStatus::Refused);
+    // A link replaces a name only where links are known to work: Wine
+    // removes what is at the name before it links, and a file system
+    // without links would leave the name empty.
+    if (asLink && folder_->links_ == 0 && !TakesHardLinks(file, folder)) return renameInstead();
+    status = GiveName(file, folder, name, true, asLink);
+  } else if (status != kSuccess && asLink && folder_->links_ == 0) {
+    return renameInstead();
   }
   // The system refuses to replace a file that is open elsewhere.
   if (status == kAccessDenied || status == kSharingViolation) return drop(OutputStatus::Refused);
