@@ -4,9 +4,10 @@
 FUZZ_SECONDS ?= 60
 # The one version number is the CMake project's.
 VERSION := $(shell sed -n 's/^project.portemina_conv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-# Release archives carry the commit's time, so that the same commit always
-# packs to the same bytes.
-export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1767225600)
+# Builds and release archives carry the commit's time, so that the same
+# commit always packs to the same bytes; an export without a repository
+# holds it in a file (scripts/dist/source-date).
+export SOURCE_DATE_EPOCH ?= $(shell scripts/dist/source-date .)
 
 .PHONY: all deps build run test test-asan windows test-windows fuzz memcheck bench bench-windows dist clean
 
@@ -76,10 +77,12 @@ bench-windows:
 	bench/windows/run-bench build-win
 
 # The release archives a player downloads, in dist/: the Windows zip and the
-# Linux tarball (its program built in a Debian 11 root), packed again from a
-# second checkout at another path to see that they are the same bytes, then
-# unpacked into fresh folders and tried there as a user would. The Debian
-# roots are kept outside the tree, in DIST_CACHE; a missing one is made again.
+# Linux tarball (its program built in a Debian 11 root) with their
+# SHA256SUMS, packed again from an export of the sources at another path to
+# see that they are the same bytes, then unpacked into fresh folders and
+# tried there as a user would. The Debian roots (about 1.1 GB) are kept
+# outside the tree, in DIST_CACHE; a missing one is made again, so deleting
+# them refreshes them.
 DIST_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/portemina-conv
 dist: build
 	@scripts/install-deps windows-test dist

@@ -1,5 +1,6 @@
 #include "archive/entry_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -64,8 +65,21 @@ Outcome EntryOutput::Drop(Outcome why) {
   return outcome_ = why;
 }
 
+// How much of a zero tail is added before the host may run its events:
+// where the file is extended, each step is one call that costs no time;
+// where the system writes the zeros (a file system that will not extend a
+// file), a damaged entry's gigabytes of them take their time, and the
+// window stays alive meanwhile.
+constexpr std::uint64_t kZeroStep = std::uint64_t{16} << 20;
+
 Outcome EntryOutput::Finish(std::uint64_t zeros) {
-  if (Took(file_.AppendZeros(zeros))) Took(file_.Close());
+  while (zeros > 0) {
+    const std::uint64_t step = std::min(zeros, kZeroStep);
+    if (!Took(file_.AppendZeros(step))) return outcome_;
+    zeros -= step;
+    if (zeros > 0) folder_.BetweenPieces();
+  }
+  Took(file_.Close());
   return outcome_;
 }
 

@@ -64,8 +64,9 @@ class EntryOutput {
   // Drops the file, what is at the name staying as it was, for a reason
   // of the entry's own (a read that failed); returns that outcome.
   Outcome Drop(Outcome why);
-  // The zero tail, then the file kept under its name: Written, or the
-  // outcome of the step that failed.
+  // The zero tail, the host running its events between its steps, then
+  // the file kept under its name: Written, or the outcome of the step that
+  // failed.
   Outcome Finish(std::uint64_t zeros);
 
   Outcome Result() const { return outcome_; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Reads what Explorer shows of a Windows executable from its resources and
-checks it against what the release promises: the icon's sizes (the 256 px
-one PNG-compressed) and the version resource in Japanese with its
-copyright.
+"""Reads what Explorer and the system see of a Windows executable in its
+resources and checks it against what the release promises: the icon's
+sizes (the 256 px one PNG-compressed), the version resource in Japanese
+with its copyright, and a manifest that names every Windows from 7 to 11
+as supported, so that none runs the program as one made for an older
+system.
 
 Usage: pe_resources.py EXE
 
@@ -11,10 +13,18 @@ Prints what it found, one line each; exits 1 on the first broken promise.
 
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ICON_SIZES = [16, 24, 32, 48, 64, 256]
 JAPANESE = 0x0411
+# The manifest's names of the systems, as Windows defines them.
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
 
 
 def resources(image):
@@ -121,6 +131,15 @@ def main():
         fail("the version resource should be Japanese (0x0411) in UTF-16")
     if "Copyright" not in tables["041104B0"].get("LegalCopyright", ""):
         fail("the version resource has no LegalCopyright")
+
+    manifests = [data for (kind, _, _), data in found.items() if kind == RT_MANIFEST]
+    if len(manifests) != 1:
+        fail("%d manifests, expected one" % len(manifests))
+    named = {element.get("Id") for element in ElementTree.fromstring(manifests[0]).iter()
+             if element.tag.endswith("}supportedOS")}
+    print("pe_resources: the manifest supports %s" % ", ".join(SUPPORTED_OS.get(i, i) for i in sorted(named)))
+    if named != set(SUPPORTED_OS):
+        fail("the manifest should name exactly %s as supported" % ", ".join(SUPPORTED_OS.values()))
 
 
 if __name__ == "__main__":

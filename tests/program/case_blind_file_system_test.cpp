@@ -85,14 +85,18 @@ TEST(CaseBlindFileSystem, OtherFilesInAnotherCaseAreReplaced) {
 }
 
 TEST(CaseBlindFileSystem, ACaseSensitiveFolderKeepsBothSpellings) {
-  ToolFolder tool;
-  const Bytes archive = ArchiveBuilder().Add("ARCH.DAT", ToBytes("beside the archive")).Build();
-  fixture::WriteFile(tool.File("arch.dat"), archive);
-  const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", tool.File("arch.dat")}});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(tool.OutputFiles(), (Lines{"ARCH.DAT", "arch.dat"}));
-  EXPECT_EQ(FileOf(tool.File("arch.dat")), archive);
-  EXPECT_EQ(FileOf(tool.File("ARCH.DAT")), ToBytes("beside the archive"));
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "ARCH.DAT there before, a file of its own" : "ARCH.DAT new");
+    ToolFolder tool;
+    const Bytes archive = ArchiveBuilder().Add("ARCH.DAT", ToBytes("beside the archive")).Build();
+    fixture::WriteFile(tool.File("arch.dat"), archive);
+    if (existing) fixture::WriteFile(tool.File("ARCH.DAT"), ToBytes("old"));
+    const RunResult run = tool.Run({{"SCRIPT_OPEN_FILE", tool.File("arch.dat")}});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(tool.OutputFiles(), (Lines{"ARCH.DAT", "arch.dat"}));
+    EXPECT_EQ(FileOf(tool.File("arch.dat")), archive);
+    EXPECT_EQ(FileOf(tool.File("ARCH.DAT")), ToBytes("beside the archive"));
+  }
 }
 
 TEST(CaseBlindFileSystem, AZeroTailIsWrittenWhereTheFileCannotBeExtended) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "archive/conversion.h"
@@ -69,6 +70,34 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
     }
     EXPECT_EQ(outcome.files, names);
   }
+}
+
+// Counts the times the window could run its events within entries.
+class CountingHost final : public archive::ConversionHost {
+ public:
+  bool StopBeforeEntry() override { return false; }
+  void BetweenPieces() override { ++between; }
+  void SetProgressMaximum(std::uint16_t) override {}
+  void StepProgress() override {}
+  void Report(archive::Outcome outcome, const std::string&) override { outcomes.push_back(outcome); }
+  int between = 0;
+  std::vector<archive::Outcome> outcomes;
+};
+
+TEST(OutputPieces, TheWindowRunsItsEventsDuringALongZeroTail) {
+  // Three bytes, then a gigabyte of zeros, which a file system that will
+  // not extend a file has written a block at a time.
+  const std::uint32_t unpacked = 1u << 30;
+  sandbox::ConversionSandbox box;
+  fixture::WriteFile(box.ArchivePath(),
+                     fixture::ArchiveBuilder()
+                         .Add("TAIL.B1", fixture::CompressedEntryWithStream({0x07, 'a', 'b', 'c'}, 4, unpacked))
+                         .Build());
+  CountingHost host;
+  box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host); });
+  EXPECT_EQ(host.outcomes, std::vector<archive::Outcome>{archive::Outcome::Written});
+  EXPECT_GE(host.between, 60) << "the zeros were added in one step";
+  EXPECT_EQ(std::filesystem::file_size(box.OutputPrefix() + "TAIL.B1"), unpacked);
 }
 
 // The buffers a writer makes its output in are the only memory a

@@ -140,7 +140,8 @@ void ToolFolder::CleanUp() {
   std::error_code ignored;
   if (!image_.empty()) {
     // The image goes whole; its daemon ends with the unmount.
-    if (IsFuseMount(root_) && umount2(root_.c_str(), MNT_DETACH) != 0) RunProgram({"fusermount", "-u", "-z", root_});
+    // A daemon that died leaves a mount that is no longer FUSE's to see.
+    if (umount2(root_.c_str(), MNT_DETACH) != 0) RunProgram({"fusermount", "-u", "-z", root_});
     if (!loop_.empty()) RunProgram({"losetup", "-d", loop_});
     fs::remove(image_, ignored);
     fs::remove(root_, ignored);

@@ -202,8 +202,7 @@ bool UnnamedFilesCanBeNamed() {
 // that went away refuses both, and says nothing of the first.
 bool LinkUnnamed(int fd, int folder, const char* name) {
   static bool fromHandle = true;
-  const bool tried = fromHandle;
-  if (tried) {
+  if (fromHandle) {
     if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
     if (errno != EPERM && errno != ENOENT && errno != EINVAL) return false;
   }

@@ -10,6 +10,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -225,8 +227,12 @@ void ShowState(TControl& control) {
 
 }  // namespace
 
+// Where the system cannot tell the program's file (no /proc), the last part
+// of the name it was started by, which the C library keeps from the command
+// line, names it.
 std::string ExecutableName() {
   const std::string& path = Application->ExeName;
+  if (path.empty()) return program_invocation_short_name;
   return path.substr(path.find_last_of('/') + 1);
 }
 
