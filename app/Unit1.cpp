@@ -146,22 +146,34 @@ void TForm1::ConvertArchive(const std::string& path) {
   archive::ConvertEntries(path, BaseDir, host);
 }
 
-void TForm1::StopButtonClick(TObject*) { StopRequested = true; }
+void TForm1::StopButtonClick(TObject*) { RequestStop(); }
+
+// The stop is taken between two entries, which may be seconds away; 中止 is
+// greyed at once, so that the press is seen to have been taken.
+void TForm1::RequestStop() {
+  StopRequested = true;
+  StopButton->Enabled = false;
+}
 
 // Closing the window during a conversion is a press of 中止: the entry in
 // progress is finished, the end steps run, then the window closes.
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
-  if (Converting) StopRequested = true;
+  if (Converting) RequestStop();
   CanClose = true;
 }
 
-// An archive dropped on the idle window is converted as if it had been
-// chosen in the dialog; of several files the first. While the dialog is
-// open or a conversion runs, 変換 is disabled and a drop is ignored.
+// Archives dropped on the idle window are converted one after another, each
+// as if it had been chosen in the dialog, with its own progress and end
+// message; a stop ends the conversion under way and leaves the rest. While
+// the dialog is open or a conversion runs, 変換 is disabled and a drop is
+// ignored.
 void TForm1::FormDropFiles(TObject*, const std::vector<std::string>& FileNames) {
   if (!StartButton->Enabled || !OutputFolderKnown()) return;
   StartButton->Enabled = false;
-  ConvertFile(FileNames.front());
+  for (const std::string& path : FileNames) {
+    ConvertFile(path);
+    if (StopRequested) break;
+  }
   StartButton->Enabled = true;
   StartButton->SetFocus();
 }

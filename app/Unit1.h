@@ -41,6 +41,8 @@ class TForm1 : public vcl::TForm {
   // The conversion of one chosen archive with its end steps: the beep and
   // the end message, the window back to its prompt.
   void ConvertFile(const std::string& path);
+  // Asks the conversion under way to stop before its next entry.
+  void RequestStop();
   // False, after saying so, when there is no folder to write to.
   bool OutputFolderKnown();
   // True from the first entry to the end message of a conversion.

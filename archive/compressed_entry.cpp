@@ -15,13 +15,14 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   const CompressedHeader header = CompressedHeader::Read(entry.Head());
   const std::uint64_t packedLength = std::min<std::uint64_t>(header.packedLength, size - CompressedHeader::kSize);
 
-  // The stream is read and expanded a piece at a time and each piece written
-  // as it is made; what unpackedSize asks beyond the stream's end is zeros.
+  // The stream is read and expanded a piece at a time and each piece handed
+  // to the output as it is made, to be written while the next is made;
+  // what unpackedSize asks beyond the stream's end is zeros.
   std::uint8_t* const output = folder.Buffer();
   std::uint8_t* const input = folder.StreamBuffer();
-  if (output == nullptr || input == nullptr) return Outcome::OutOfMemory;
+  if (output == nullptr || input == nullptr || !folder.Pieces().Reserve()) return Outcome::OutOfMemory;
   EntryOutput file(folder, name);
-  if (!file.Create()) return file.Result();
+  if (!file.CreateInPieces(header.unpackedSize)) return file.Result();
   std::size_t skipped = 0;
   entry.Next(CompressedHeader::kSize, skipped);
   const StreamResult result = DecodeStreamInPieces(

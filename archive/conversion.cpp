@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,13 +18,6 @@ namespace archive {
 
 namespace {
 
-// The driver reads the entries a buffer at a time: at least enough for any
-// entry's header, so a writer finds it whole at the entry's start, as
-// large as the pieces written (256 KiB by default) and at most 1 MiB.
-// Measured on a stored entry of 256 MiB (ext4), against cp of the same
-// file: reads of 256 KiB 0.96-1.01, of 128 KiB 1.07. The decoder takes its
-// input from it in cache-sized pieces of its own.
-constexpr std::size_t kMaxReadSize = 1024 * 1024;
 static_assert(EntryReader::kMinHead >= SoundHeader::kSize && EntryReader::kMinHead >= CompressedHeader::kSize);
 
 // The writer the entry's tag selects; an entry shorter than its tag is a
@@ -76,7 +68,7 @@ void ConvertEntries(const std::string& path, const std::string& folderPrefix, Co
   host.SetProgressMaximum(header.entryCount);
 
   OutputFolder folder(folderPrefix, options.pieceSize, host);
-  const std::size_t readSize = std::clamp(options.pieceSize, EntryReader::kMinHead, kMaxReadSize);
+  const std::size_t readSize = EntryReader::ReadSize(options.pieceSize);
   std::unique_ptr<std::uint8_t[]> readBuffer(new (std::nothrow) std::uint8_t[readSize]);
   if (!readBuffer) return host.Report(Outcome::OutOfMemory, path);
   // Read, not mapped: mapping the archive saved a quarter of the I/O

@@ -1,9 +1,10 @@
 #pragma once
 
 // The converter's entry: every entry of an archive written as a file of its
-// own into one folder. It runs on its caller's thread and tells the caller
-// what happens through a ConversionHost; it never shows anything and never
-// ends the process.
+// own into one folder. It runs on its caller's thread, with one thread of
+// its own that writes the pieces of long outputs, and tells the caller what
+// happens through a ConversionHost; it never shows anything and never ends
+// the process.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,8 @@ constexpr bool IsOutputFailure(Outcome outcome) {
   return outcome == Outcome::CannotCreate || outcome == Outcome::WriteError;
 }
 
+// Every call of a host comes on the thread that called ConvertEntries, the
+// window's, whatever other thread the converter writes on.
 class ConversionHost {
  public:
   virtual ~ConversionHost() = default;

@@ -10,7 +10,7 @@
 namespace archive {
 
 OutputFolder::OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host)
-    : handle_(prefix), pieceSize_(pieceSize), host_(host) {}
+    : handle_(prefix), pieceSize_(pieceSize), host_(host), pieces_(kBufferHistory + pieceSize) {}
 
 std::uint8_t* OutputFolder::Buffer() {
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
@@ -50,17 +50,37 @@ bool EntryOutput::Took(vcl::OutputStatus status) {
   return false;
 }
 
+EntryOutput::~EntryOutput() {
+  if (inPieces_) folder_.Pieces().Cancel();
+}
+
 bool EntryOutput::Create() {
   return Took(vcl::IsSafeFileName(name_) ? file_.Create(folder_.Handle(), name_) : vcl::OutputStatus::NotCreated);
+}
+
+bool EntryOutput::CreateInPieces(std::uint64_t bytes) {
+  if (!Create()) return false;
+  inPieces_ = true;
+  folder_.Pieces().Start(
+      [this](const std::uint8_t* piece, std::size_t size) {
+        pieceStatus_ = file_.Write(piece, size);
+        return pieceStatus_ == vcl::OutputStatus::Done;
+      },
+      bytes > folder_.PieceSize());
+  return true;
 }
 
 bool EntryOutput::Write(const std::uint8_t* bytes, std::size_t size) {
   if (written_) folder_.BetweenPieces();
   written_ = true;
-  return Took(file_.Write(bytes, size));
+  if (!inPieces_) return Took(file_.Write(bytes, size));
+  // A piece not taken leaves the piece writer idle: the file is no one's
+  // but this thread's again.
+  return folder_.Pieces().Hand(bytes, size) || Took(pieceStatus_);
 }
 
 Outcome EntryOutput::Drop(Outcome why) {
+  if (inPieces_) folder_.Pieces().Cancel();
   file_.Remove();
   return outcome_ = why;
 }
@@ -73,6 +93,10 @@ Outcome EntryOutput::Drop(Outcome why) {
 constexpr std::uint64_t kZeroStep = std::uint64_t{16} << 20;
 
 Outcome EntryOutput::Finish(std::uint64_t zeros) {
+  if (inPieces_ && !folder_.Pieces().Settle()) {
+    Took(pieceStatus_);
+    return outcome_;
+  }
   while (zeros > 0) {
     const std::uint64_t step = std::min(zeros, kZeroStep);
     if (!Took(file_.AppendZeros(step))) return outcome_;

@@ -10,6 +10,7 @@
 
 #include "archive/conversion.h"
 #include "archive/lzss_format.h"
+#include "archive/piece_writer.h"
 #include "platform/system/output_file.h"
 
 namespace archive {
@@ -30,6 +31,9 @@ class OutputFolder {
   // The decoder keeps the output's last ring-full before each piece.
   static constexpr std::size_t kBufferHistory = lzss::kRingSize;
   std::uint8_t* Buffer();
+  // The writing of those pieces, beside the making of the next for long
+  // outputs, from buffers of its own of the same size.
+  PieceWriter& Pieces() { return pieces_; }
   // The decoder's buffer of a "B1" entry's stream, as large as it asks;
   // also obtained at first use and kept.
   std::uint8_t* StreamBuffer();
@@ -42,6 +46,7 @@ class OutputFolder {
   std::size_t pieceSize_;
   ConversionHost& host_;
   std::unique_ptr<std::uint8_t[]> buffer_;
+  PieceWriter pieces_;
   std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
 
@@ -53,11 +58,22 @@ class OutputFolder {
 class EntryOutput {
  public:
   EntryOutput(OutputFolder& folder, const std::string& name) : folder_(folder), name_(name) {}
+  // Nothing is written into the file any more once it is gone.
+  ~EntryOutput();
+  EntryOutput(const EntryOutput&) = delete;
+  EntryOutput& operator=(const EntryOutput&) = delete;
 
   // True when the file is there to write into; else CannotCreate.
   bool Create();
-  // False when the system did not take the bytes (WriteError). Each piece
-  // after the first lets the host run its events first.
+  // The same for an output of `bytes` written in pieces of at most
+  // PieceSize() bytes (the first of a sound also its header): they go
+  // through the folder's piece writer, so that each is written beside the
+  // making of the next when there is more than one (PieceWriter::Reserve
+  // must have succeeded).
+  bool CreateInPieces(std::uint64_t bytes);
+  // False when the system did not take the bytes (WriteError; for pieces
+  // written beside: these, or any before them). Each piece after the first
+  // lets the host run its events first.
   bool Write(const std::uint8_t* bytes, std::size_t size);
   // The system's file, for a copy inside the system.
   vcl::OutputFile& File() { return file_; }
@@ -79,7 +95,11 @@ class EntryOutput {
   const std::string& name_;
   vcl::OutputFile file_;
   Outcome outcome_ = Outcome::Written;
-  bool written_ = false;  // a piece is out
+  bool written_ = false;   // a piece is out
+  bool inPieces_ = false;  // written through the folder's piece writer
+  // The last piece's write on the piece writer's side, read here once it
+  // has said a piece was not taken.
+  vcl::OutputStatus pieceStatus_ = vcl::OutputStatus::Done;
 };
 
 }  // namespace archive

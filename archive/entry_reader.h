@@ -26,6 +26,17 @@ class EntryReader {
   // The most of an entry's start that Head() holds whenever the entry has
   // that many bytes: room for any entry's header.
   static constexpr std::size_t kMinHead = 64;
+  // How much of the archive the driver reads at a time, for pieces of
+  // `pieceSize`: enough for any entry's header, so a writer finds it whole
+  // at the entry's start, as large as the pieces written (256 KiB by
+  // default) and at most 1 MiB. Measured on a stored entry of 256 MiB
+  // (ext4), against cp of the same file: reads of 256 KiB 0.96-1.01, of
+  // 128 KiB 1.07. The decoder takes its input from the buffer in
+  // cache-sized pieces of its own.
+  static constexpr std::size_t ReadSize(std::size_t pieceSize) {
+    constexpr std::size_t kMaxReadSize = 1024 * 1024;
+    return pieceSize < kMinHead ? kMinHead : pieceSize > kMaxReadSize ? kMaxReadSize : pieceSize;
+  }
   // The system's page, which copies inside it move whole.
   static constexpr std::uint64_t kPageSize = 4096;
 

@@ -21,16 +21,17 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
   count = std::min<std::uint64_t>({count, size - SoundHeader::kSize, sound.dataLength});
 
   // The header and the samples are made a piece at a time in the output
-  // buffer, the header at the start of the first, and each piece written as
-  // it is made, the codes read as the pieces need them; samples the codes
-  // do not fill are zeros.
+  // buffer, the header at the start of the first, and each piece handed to
+  // the output as it is made, to be written while the next is made, the
+  // codes read as the pieces need them; samples the codes do not fill are
+  // zeros.
   std::uint8_t* const buffer = folder.Buffer();
-  if (buffer == nullptr) return Outcome::OutOfMemory;
+  if (buffer == nullptr || !folder.Pieces().Reserve()) return Outcome::OutOfMemory;
   // A piece holds PieceSize() bytes, the first at least the header and one
   // sample (the buffer has room for more).
   const std::size_t capacity = std::max(folder.PieceSize(), WaveHeader::kSize + 2);
   EntryOutput output(folder, name);
-  if (!output.Create()) return output.Result();
+  if (!output.CreateInPieces(WaveHeader::kSize + 2 * count)) return output.Result();
   std::size_t skipped = 0;
   entry.Next(SoundHeader::kSize, skipped);
   wave.Write(buffer);

@@ -24,9 +24,15 @@ entries of 1 MiB against the same in one entry of 256 MiB; and the tool's
 peak memory (/usr/bin/time -v), which must stay under a bound whatever the
 entries' size. Every timed run writes into a new folder of its own,
 after the file system has been synced, so no run pays for another's writes.
-The work folder is a temporary one (TMPDIR chooses where).
+The work folder is a temporary one (TMPDIR chooses where). Every timed
+program runs on the same two processors, the two least busy when the
+script starts: the tool writes beside its decoding on a second thread, and
+the other programs use one.
 Each line ends with "meets goal" or "MISSES goal"; the exit status is 0
-either way, as the figures depend on the machine.
+either way, as the figures depend on the machine. Under a goal against the
+I/O floor that is missed, a profile of the tool (perf, where it can run)
+says what its time goes to, thread by thread; bench/notes.md says what was
+tried.
 """
 
 import json
@@ -44,10 +50,40 @@ MIB = 1 << 20
 # The most memory a conversion may take, in KiB, whatever its entries' size.
 PEAK_BOUND = 16 * 1024
 # 65,535 tiny entries against tar, as this script measured the tool before
-# entries were read in pieces (on a 15-core Zen 3, ext4): they must not get
-# slower, within the 5 % that two runs of it differ by.
-TINY_TODAY = 0.50
-TINY_NOISE = 1.05
+# outputs were written beside their decoding (on a 15-core Zen 3, tmpfs):
+# they must not get slower.
+TINY_GOAL = 0.59
+
+
+def quiet_processors(count=2):
+    """The `count` processors of this process's set that were least busy
+    over the last second, or the whole set when it has no more."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) <= count:
+        return set(allowed)
+
+    def idle():
+        times = {}
+        with open("/proc/stat") as stat:
+            for line in stat:
+                name, *fields = line.split()
+                if name.startswith("cpu") and name != "cpu":
+                    values = [int(f) for f in fields]
+                    times[int(name[3:])] = (sum(values), values[3] + values[4])
+        return times
+
+    before = idle()
+    time.sleep(1)
+    after = idle()
+
+    def busy(cpu):
+        total = after[cpu][0] - before[cpu][0]
+        return 1 - (after[cpu][1] - before[cpu][1]) / total if total else 0
+
+    return set(sorted((c for c in allowed if c in after), key=busy)[:count])
+
+
+PROCESSORS = None
 
 
 def timed(command, cwd=None, env=None):
@@ -60,7 +96,7 @@ def timed(command, cwd=None, env=None):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,
-                       stdout=subprocess.DEVNULL, check=True)
+                       stdout=subprocess.DEVNULL, check=True, preexec_fn=pin)
         wall = time.perf_counter() - start
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         fields = {}
@@ -71,6 +107,13 @@ def timed(command, cwd=None, env=None):
     system = after.ru_stime - before.ru_stime
     return {"wall": wall, "cpu": user + system, "user": user, "sys": system,
             "peak": int(fields["Maximum resident set size (kbytes)"])}
+
+
+def pin():
+    """Runs in the child before the program starts: the same processors for
+    every program timed."""
+    if PROCESSORS:
+        os.sched_setaffinity(0, PROCESSORS)
 
 
 def fresh_folder(parent):
@@ -84,9 +127,9 @@ def verdict(ratio, goal, at_least=False):
     return f" (goal {'>=' if at_least else '<='} {goal:.2f}) " + ("meets goal" if met else "MISSES goal")
 
 
-def compare(name, run_a, run_b, metric, goal, against="", runs=RUNS):
+def compare(name, run_a, run_b, metric, goal, against="", runs=RUNS, missed=None):
     """Alternates A and B, `runs` times each; prints the ratio of medians and
-    returns the peak memory of A.
+    returns the peak memory of A; calls `missed` when a goal is missed.
 
     Each run's folder goes once it has been measured: files left in the page
     cache would make the runs after it pay to reclaim memory."""
@@ -103,7 +146,39 @@ def compare(name, run_a, run_b, metric, goal, against="", runs=RUNS):
     split = " against ".join(f"user {statistics.median(r['user'] for r in runs):.3f} s "
                              f"sys {statistics.median(r['sys'] for r in runs):.3f} s" for runs in (a, b))
     print(f"{'':<35} {split}")
+    if goal is not None and ratio > goal and missed:
+        missed()
     return max(r["peak"] for r in a)
+
+
+def profile(bin_dir, executable, work, archive):
+    """Prints where the tool's time goes on `archive`: perf's samples by
+    thread (the converter's and the piece writer's), program or kernel, and
+    function, the largest first."""
+    folder = fresh_folder(work)
+    try:
+        shutil.copy2(os.path.join(bin_dir, executable), folder)
+        data = os.path.join(folder, "perf.data")
+        env = dict(os.environ, SCRIPT_OPEN_FILE=os.path.join(work, archive))
+        recorded = subprocess.run(["perf", "record", "-q", "-F", "4999", "-o", data,
+                                   os.path.join(folder, executable)], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, preexec_fn=pin)
+        reports = [subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "--sort", keys,
+                                   "--percent-limit", "1.5"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  text=True) for keys in ("comm", "comm,dso,sym")] if recorded.returncode == 0 else []
+    except OSError:
+        reports = []
+    finally:
+        shutil.rmtree(folder)
+    lines = [[line.strip() for line in r.stdout.splitlines() if line.strip() and not line.startswith("#")]
+             for r in reports if r.returncode == 0]
+    if len(lines) != 2 or not lines[1]:
+        print(f"{'':<35} no profile: perf cannot run here")
+        return
+    threads = ", ".join(" ".join(line.split()[::-1]) for line in lines[0])
+    print(f"{'':<35} where the tool's time goes (perf's samples: {threads}; bench/notes.md says what was tried):")
+    for line in lines[1][:12]:
+        print(f"{'':<37} {line}")
 
 
 def micro_benchmarks(bin_dir):
@@ -129,10 +204,13 @@ def micro_benchmarks(bin_dir):
 
 
 def main():
+    global PROCESSORS
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     bin_dir = os.path.abspath(sys.argv[1])
     micro_benchmarks(bin_dir)
+    PROCESSORS = quiet_processors()
+    print(f"timed programs run on processors {','.join(str(c) for c in sorted(PROCESSORS))}")
 
     work = tempfile.mkdtemp(prefix="portemina-bench-")
     try:
@@ -185,16 +263,19 @@ def main():
         def cp(files_dir, names):
             return other(["cp"] + [os.path.join(files_dir, n) for n in names] + ["."])
 
+        def profile_of(archive):
+            return lambda: profile(bin_dir, executable, work, archive)
+
         peaks = {}
-        for archive, floor_goal in (("compressed.dat", None), ("compressed-large.dat", 1.6),
-                                    ("compressed-text.dat", 2.0)):
+        for archive, floor_goal in (("compressed.dat", None), ("compressed-large.dat", 1.3),
+                                    ("compressed-text.dat", 1.5)):
             peaks[archive] = compare(f"compressed {archive}", tool(archive),
                                      other([plain, os.path.join(work, archive), "."]), "cpu", 0.30,
                                      " of the plain decoder")
             compare(f"compressed {archive}", tool(archive), other([plain, os.path.join(work, archive), "."]),
                     "wall", 0.45, " of the plain decoder")
             compare(f"compressed {archive}", tool(archive), io_floor(archive), "wall", floor_goal,
-                    " of the I/O floor")
+                    " of the I/O floor", missed=profile_of(archive))
         peaks["stored.dat"] = compare("stored stored.dat", tool("stored.dat"),
                                       other(["tar", "-xf", os.path.join(work, "stored.tar")]), "wall", 0.60,
                                       " of tar")
@@ -206,7 +287,8 @@ def main():
         shutil.rmtree(large_dir)
         for archive, raw in (("sound.dat", "sound.ul"), ("sound-large.dat", "sound-large.ul")):
             peaks[archive] = compare(f"sound {archive}", tool(archive), sox(raw), "wall", 0.30, " of sox")
-            compare(f"sound {archive}", tool(archive), io_floor(archive), "wall", 1.30, " of the I/O floor")
+            compare(f"sound {archive}", tool(archive), io_floor(archive), "wall", 1.10, " of the I/O floor",
+                    missed=profile_of(archive))
 
         tiny_dir = tool("tiny.dat")()["folder"]
         tiny = sorted(n for n in os.listdir(tiny_dir) if n != executable)
@@ -214,7 +296,7 @@ def main():
         shutil.rmtree(tiny_dir)
         # Each side takes seconds here: fewer runs.
         compare("stored tiny.dat", tool("tiny.dat"), other(["tar", "-xf", os.path.join(work, "tiny.tar")]), "wall",
-                TINY_TODAY * TINY_NOISE, f" of tar (today {TINY_TODAY:.2f})", runs=3)
+                TINY_GOAL, " of tar", runs=3)
 
         # The same 256 MiB of output, in 256 entries and in one: the cost per
         # output MiB must not grow with the entries' size.

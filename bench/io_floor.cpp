@@ -19,13 +19,14 @@
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
+#include "archive/entry_reader.h"
 #include "archive/lzss_format.h"
 #include "archive/sound_format.h"
 
 namespace {
 
-// The tool's read size: a buffer that stays in the processor's cache.
-constexpr std::size_t kReadSize = 128 * 1024;
+// The tool's read size, as its driver chooses it for its pieces.
+constexpr std::size_t kReadSize = archive::EntryReader::ReadSize(archive::kDefaultPieceSize);
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "portemina_io_floor: %s\n", what.c_str());

@@ -25,14 +25,14 @@
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
+#include "archive/entry_reader.h"
 #include "platform/system/output_file.h"
 #include "platform/system/win32/win32_text.h"
 
 namespace {
 
-// The tool's read size: its driver reads as much at a time as it writes in
-// a piece.
-constexpr std::size_t kReadSize = archive::kDefaultPieceSize;
+// The tool's read size, as its driver chooses it for its pieces.
+constexpr std::size_t kReadSize = archive::EntryReader::ReadSize(archive::kDefaultPieceSize);
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "portemina_win32_io_floor: %s\n", what.c_str());

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace vcl {
 
@@ -107,5 +109,13 @@ class OutputFile {
   std::string temporary_;      // the temporary name, empty for an unnamed file
   std::intptr_t handle_ = -1;  // the system's handle; -1 when not open
 };
+
+// Starts `work` on a thread of its own, which writes into outputs while the
+// thread that makes them goes on. The stop signals are never taken on it:
+// the thread that makes and names the outputs holds them while a temporary
+// name comes to be, which would not keep them off a thread that takes them.
+// Throws std::system_error, as std::thread does, when the system starts
+// none.
+std::thread StartWritingThread(std::function<void()> work);
 
 }  // namespace vcl

@@ -7,7 +7,8 @@
 // beep ("beep: exclamation") and, when the main window has closed, the
 // progress bar's last state ("progress: POSITION/MAX"). The shared platform
 // code writes it at the one place each of these happens, whatever the
-// backend. It goes to standard output when PORTEMINA_TRACE is set and not
+// backend; a backend adds a notice it shows about the system ("notice:
+// TEXT"). It goes to standard output when PORTEMINA_TRACE is set and not
 // empty, and always in the scripted executable.
 namespace vcl::trace {
 

@@ -29,6 +29,10 @@ SKIP_STATUS = 77  # what ctest counts as a skipped test (tests/gui/CMakeLists.tx
 
 # The form's layout at its design resolution, and the inside of its window.
 DESIGN_CLIENT_WIDTH = 455
+DESIGN_CLIENT_HEIGHT = 198
+# The prompt's label, and the margin the design leaves at its right.
+MESSAGE_LABEL = (32, 24, 395, 20)
+DESIGN_LABEL_MARGIN = DESIGN_CLIENT_WIDTH - 32 - 395
 START_BUTTON = (80, 144, 89, 41)
 STOP_BUTTON = (248, 144, 89, 41)
 
@@ -75,11 +79,11 @@ def wait_for(what, predicate):
 
 
 class VirtualDisplay:
-    def __init__(self, log_path):
+    def __init__(self, log_path, size="1280x1024"):
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
              "-dpi", "96", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
@@ -118,15 +122,47 @@ class WindowManager:
         wait_for("openbox to manage the screen", lambda: os.path.exists(ready))
 
     def close(self):
+        # openbox at times does not end on SIGTERM while it tears down its
+        # frames; it is done with then.
         self.process.terminate()
-        self.process.wait(10)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
         self.log.close()
+
+
+def can_hide():
+    """Whether this machine lets the tests hide libraries (a mount
+    namespace needs the privilege)."""
+    probe = subprocess.run(["unshare", "--mount", "mount", "--bind", "/dev/null", "/dev/null"],
+                           capture_output=True, stdin=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
+def hiding(libraries):
+    """The command that starts a program with these shared libraries hidden,
+    as on a system that lacks them: in a mount namespace of its own, each
+    library's file is covered with an empty one, which the loader refuses;
+    one that is not installed is absent already. The program is the
+    command's own process, so its PID is the tool's."""
+    listed = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    paths = [line.rpartition(" => ")[2].strip() for line in listed.splitlines()
+             if any(line.strip().startswith(library + " ") for library in libraries)]
+    if not paths:
+        return []
+    if not can_hide():
+        raise Skipped("cannot hide a library from the tool: no mount namespace")
+    script = 'for library in %s; do mount --bind /dev/null "$library" || exit 1; done; exec "$@"' % (
+        " ".join(shlex.quote(p) for p in paths))
+    return ["unshare", "--mount", "sh", "-c", script, "sh"]
 
 
 class Session:
     """One run of the tool, from its start to its window's close."""
 
-    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False):
+    def __init__(self, args, work, display, wine_prefix=None, env=None, gtk=False, dpi=96, hidden=()):
         self.args = args
         self.work = work
         self.display = display
@@ -155,10 +191,14 @@ class Session:
         self.trace_file = open(self.trace_path, "wb")
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.stderr_file = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen(shlex.split(args.launcher or "") + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
+        # The desktop's text resolution, which the window scales to from the
+        # design's 120 pixels per inch.
+        subprocess.run(["xrdb", "-display", display.name, "-merge"], input="Xft.dpi: %d\n" % dpi, text=True,
+                       check=True, stdin=None)
+        self.scale = dpi / 120
+        self.process = subprocess.Popen(shlex.split(args.launcher or "") + hiding(hidden) + [self.exe], cwd=work, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.trace_file, stderr=self.stderr_file)
         self.main = wait_for("the main window", lambda: self.single(self.windows()))
-        self.scale = self.geometry(self.main)[2] / DESIGN_CLIENT_WIDTH
 
     # --- the X side -------------------------------------------------------
 
@@ -201,6 +241,27 @@ class Session:
             streak[0] = streak[0] + 1 if sleeping() else 0
             return streak[0] >= 5
         wait_for("the tool to wait for events", steady)
+
+    def drawn(self, window):
+        """Waits until a window looks the same twice, a few tenths of a
+        second apart: a dialog that fills itself while it is shown, as GTK's
+        lists a folder, takes typing only once it has done so, as a person
+        sees."""
+        def look():
+            try:
+                return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=self.env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=10).stdout
+            except subprocess.TimeoutExpired:
+                raise Failure("the window %s could not be looked at" % window)
+        last = [look()]
+
+        def steady():
+            time.sleep(0.3)
+            now = look()
+            same = now == last[0] and len(now) > 0
+            last[0] = now
+            return same
+        wait_for("the window to be drawn whole", steady)
 
     def geometry(self, window):
         values = {}
@@ -658,16 +719,43 @@ def drop_during_conversion(args, work, display):
 
 
 def drop_several_files(args, work, display):
-    """Of several files dropped at once, the first is converted."""
+    """Archives dropped together are converted one after another, each with
+    its end message; one that cannot be converted is said so, and the next
+    is converted all the same. A stop during one leaves the rest."""
     fixture(args, work, 5)
+    bad = os.path.join(work, "bad.dat")
+    with open(bad, "wb") as out:
+        out.write(b"not an archive")
     session = Session(args, work, display)
     try:
-        session.drop(os.path.join(work, "many.dat"), os.path.join(work, "kinds.dat"))
+        session.drop(os.path.join(work, "many.dat"), bad, os.path.join(work, "kinds.dat"))
         box = session.end_message()
+        expect(session.outputs() == ["m%05d.bin" % i for i in range(5)], "first written: %r" % session.outputs())
+        expect(session.trace() == ["beep: exclamation", "message: 変換終了しました。"], "trace: %r" % session.trace())
         session.key(box, "Return")
-        session.gone("the end message", box)
-        expect(session.outputs() == ["m%05d.bin" % i for i in range(5)], "written: %r" % session.outputs())
-        expect(session.trace().count("message: 変換終了しました。") == 1, "trace: %r" % session.trace())
+        box = session.new_window("the second archive's message")
+        expect(session.trace()[-1] == "message: このファイルは変換できません！\\n" + bad, "trace: %r" % session.trace())
+        session.key(box, "Return")
+        session.key(session.new_window("the second archive's end message"), "Return")
+        box = session.new_window("the third archive's end message")
+        session.key(box, "Return")
+        session.gone("the last end message", box)
+        expect(session.outputs() == sorted(["m%05d.bin" % i for i in range(5)] + kinds_names(args, work)),
+               "written: %r" % session.outputs())
+        expect(session.trace().count("message: 変換終了しました。") == 3, "trace: %r" % session.trace())
+
+        for name in session.outputs():
+            os.remove(os.path.join(session.bin, name))
+        fixture(args, work, 10000)
+        session.drop(os.path.join(work, "many.dat"), os.path.join(work, "kinds.dat"))
+        session.while_held(lambda: session.click(STOP_BUTTON))
+        box = session.end_message()
+        expect(session.trace()[-1] == "message: 変換中止しました。", "trace: %r" % session.trace()[-2:])
+        session.key(box, "Return")
+        session.gone("the stop message", box)
+        expect(session.windows() == [session.main], "a stop did not stop the rest")
+        expect(not any(name in session.outputs() for name in kinds_names(args, work)),
+               "the archive after the stopped one was converted: %r" % session.outputs())
         expect(session.close() == 0, "the exit status is not 0")
     finally:
         session.end()
@@ -718,10 +806,9 @@ def message_box_under_a_window_manager(args, work, display):
         manager.close()
 
 
-def long_path_message_box(args, work, display):
-    """A message naming a path of some 300 Japanese characters, which has no
-    space to break at: the box wraps it and stays within the screen, its
-    title bar and OK on it, under openbox."""
+def long_path_archive(work):
+    """A file that is no archive, under a path of some 300 Japanese
+    characters, which has no space to break at."""
     folder = work
     for part in ("ポルテミナのデータを置いたとても長い名前のフォルダその%d" % i for i in range(10)):
         folder = os.path.join(folder, part)
@@ -729,6 +816,14 @@ def long_path_message_box(args, work, display):
     bad = os.path.join(folder, "壊れたアーカイブ.dat")
     with open(bad, "wb") as out:
         out.write(b"not an archive")
+    return bad
+
+
+def long_path_message_box(args, work, display):
+    """A message naming a path of some 300 Japanese characters: the box
+    wraps it and stays within the screen, its title bar and OK on it, under
+    openbox."""
+    bad = long_path_archive(work)
     manager = WindowManager(work, display)
     try:
         session = Session(args, work, display)
@@ -751,6 +846,53 @@ def long_path_message_box(args, work, display):
             session.end()
     finally:
         manager.close()
+
+
+def message_box_on_the_second_monitor(args, work, display):
+    """Two monitors side by side, the window moved onto the right one: a box
+    wider than the window stays whole on that monitor, and the end message
+    is centred on the window."""
+    for name, geometry, output in (("left", "1024/271x768/203+0+0", "screen"),
+                                   ("right", "1024/271x768/203+1024+0", "none")):
+        result = subprocess.run(["xrandr", "--display", display.name, "--setmonitor", name, geometry, output],
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if result.returncode != 0:
+            raise Skipped("no RandR monitors on Xvfb: " + result.stderr.strip())
+    bad = long_path_archive(work)
+    manager = WindowManager(work, display)
+    try:
+        session = Session(args, work, display)
+        try:
+            session.x("xdotool", "windowmove", "--sync", session.main, "1500", "300")
+            wait_for("the window on the right monitor", lambda: session.geometry(session.main)[0] >= 1400)
+            session.settled()
+            session.drop(bad)
+            box = session.end_message()
+            wait_for("openbox to frame the message box",
+                     lambda: "_NET_FRAME_EXTENTS" in session.properties(box, "_NET_FRAME_EXTENTS"))
+            session.screenshot("message-box-second-monitor", session.main, box)
+            left, top, width, height = session.framed(box)
+            expect(1024 <= left and left + width <= 2048 and 0 <= top and top + height <= 768,
+                   "the box with its frame lies at %d,%d, %dx%d, off the right monitor (1024,0, 1024x768)"
+                   % (left, top, width, height))
+            session.key(box, "Return")
+            session.gone("the first message", box)
+            box = session.new_window("the end message after the error")
+            wx, wy, ww, wh = session.geometry(session.main)
+            bx, by, bw, bh = session.geometry(box)
+            expect(abs((bx + bw / 2) - (wx + ww / 2)) <= 2 and abs((by + bh / 2) - (wy + wh / 2)) <= 2,
+                   "the end message at %d,%d, %dx%d is not centred on the window at %d,%d, %dx%d"
+                   % (bx, by, bw, bh, wx, wy, ww, wh))
+            session.screenshot("end-message-second-monitor", session.main, box)
+            session.key(box, "Return")
+            expect(session.close() == 0, "the exit status is not 0")
+        finally:
+            session.end()
+    finally:
+        manager.close()
+
+
+message_box_on_the_second_monitor.screen = "2048x768"
 
 
 def darkest(session, control):
@@ -828,56 +970,288 @@ def keyboard_stops_every_time(args, work, display):
         session.end()
 
 
+def write_archive(path, entries):
+    """An archive of these (name, stored bytes) entries."""
+    data = b"".join(entry for _, entry in entries)
+    index = b"".join(name.ljust(12, b"\0") + struct.pack("<I", len(entry)) for name, entry in entries)
+    with open(path, "wb") as archive:
+        archive.write(b"HVS0" + bytes(4) + struct.pack("<HI", len(entries), 16 + len(data)) + bytes(2) + data + index)
+
+
+def loaded_gtk(session):
+    """Which GTK the tool has loaded: "3", "2" or None."""
+    with open("/proc/%d/maps" % session.process.pid) as maps:
+        text = maps.read()
+    found = [version for version, library in (("3", "/libgtk-3.so"), ("2", "/libgtk-x11-2.0.so")) if library in text]
+    expect(len(found) <= 1, "both GTKs loaded")
+    return found[0] if found else None
+
+
+def home_state(home):
+    """Every folder and file under a HOME, with each file's bytes."""
+    state = {}
+    for folder, folders, names in os.walk(home):
+        for name in folders:
+            state[os.path.relpath(os.path.join(folder, name), home) + "/"] = None
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                state[os.path.relpath(os.path.join(folder, name), home)] = f.read()
+    return state
+
+
+# What a player's home holds of GTK's before the tool runs: a list of
+# recently used files and the GTK 2 dialog's settings.
+RECENT_FILES = b"""<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0"
+      xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info"
+><bookmark href="file:///etc/hostname" added="2024-01-01T00:00:00Z" modified="2024-01-01T00:00:00Z" \
+visited="2024-01-01T00:00:00Z"><info><metadata owner="http://freedesktop.org"><mime:mime-type type="text/plain"/>\
+<bookmark:applications><bookmark:application name="editor" exec="editor %u" modified="2024-01-01T00:00:00Z" \
+count="1"/></bookmark:applications></metadata></info></bookmark></xbel>
+"""
+GTK2_SETTINGS = b"[Filechooser Settings]\nLocationMode=path-bar\nShowHidden=false\n"
+
+
+def gtk_session(args, work, display, version, folder, dpi=96):
+    """A session whose open dialog is GTK's, version "3" or "2": with "2",
+    GTK 3's library is hidden from the tool, as on a system without it.
+    Japanese through LANGUAGE, UTF-8 through C.UTF-8; the install folder
+    as the game records it, which holds the test's files."""
+    hidden = ["libgtk-3.so.0"] if version == "2" else []
+    prefix = os.path.join(work, "wine")
+    game = os.path.join(prefix, "drive_c", "Games", "ポルテミナ")
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    with open(os.path.join(prefix, "user.reg"), "w", encoding="ascii") as reg:
+        reg.write(USER_REG)
+    os.makedirs(os.path.dirname(game))
+    os.symlink(folder, game)
+    session = Session(args, work, display, gtk=True, wine_prefix=prefix, hidden=hidden, dpi=dpi,
+                      env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
+    return session
+
+
 def gtk_dialog(args, work, display):
-    """GTK 2's open dialog, under openbox, in Japanese: modal to the main
-    window and transient for it; Escape cancels; it opens in the current
-    folder, where a bare name typed and Return converts; its choices as the
-    program names them, once each (seen on the screenshots)."""
-    fixture(args, work)
+    """GTK's open dialog, 3 where it is installed, else 2 (where the tests
+    can hide GTK 3 from the tool), under openbox,
+    in Japanese: modal to the main window and transient for it; Escape
+    cancels; its choices as the program names them, once each (seen on the
+    screenshots). It opens at the game's folder, where the archive filter
+    lists names in any case and nothing else: Home, Down and End with
+    Return pick each archive, whatever its case, and no other file. A FIFO
+    typed is no choice, and the dialog stays; a bare name typed converts.
+    Conversions through it leave the user's home as it was: one with GTK's
+    files in it (for GTK 3) with the same bytes, an empty one (for GTK 2)
+    empty."""
+    folder = os.path.join(work, "archives")
+    os.makedirs(folder)
+    for name in ("GAME.DAT", "lower.dat", "Mixed.Dat"):
+        entry = name.partition(".")[0].upper() + ".TXT"
+        write_archive(os.path.join(folder, name), [(entry.encode("ascii"), entry.encode("ascii"))])
+    with open(os.path.join(folder, "zzz.txt"), "w") as other:
+        other.write("not an archive\n")
+    os.mkfifo(os.path.join(folder, "zz-pipe"))
     manager = WindowManager(work, display)
     try:
-        session = Session(args, work, display, gtk=True, env={"LANG": "C.UTF-8", "LANGUAGE": "ja"})
-        try:
-            session.key(session.main, "space")
-            dialog = session.new_window("GTK's open dialog")
-            wait_for("openbox to frame the dialog",
-                     lambda: "_NET_FRAME_EXTENTS" in session.properties(dialog, "_NET_FRAME_EXTENTS"))
-            props = session.properties(dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
-            transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
-            expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
-            expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
-            expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
-            session.screenshot("gtk-dialog", session.main, dialog)
-            # The list of choices opens under a click on it, at the dialog's
-            # lower right; Escape closes the list, then the dialog.
-            left, top, width, height = session.framed(dialog)
-            session.x("xdotool", "mousemove", str(left + width - 90), str(top + height - 75), "click", "1")
-            session.settled()
-            session.screenshot("gtk-dialog-choices", dialog)
-            session.x("xdotool", "key", "Escape")
-            session.settled()
-            expect(dialog in session.windows(), "Escape on the list of choices closed the dialog")
-            session.key(dialog, "Escape")
-            session.gone("the cancelled GTK dialog", dialog)
-            expect(session.outputs() == [], "a cancel wrote: %r" % session.outputs())
+        for version in ("3", "2") if can_hide() else ("3",):
+            case = os.path.join(work, "gtk" + version)
+            os.makedirs(case)
+            session = gtk_session(args, case, display, version, folder)
+            home = session.env["HOME"]
+            if version == "3":
+                for path, data in ((".local/share/recently-used.xbel", RECENT_FILES),
+                                   (".config/gtk-2.0/gtkfilechooser.ini", GTK2_SETTINGS)):
+                    os.makedirs(os.path.dirname(os.path.join(home, path)), exist_ok=True)
+                    with open(os.path.join(home, path), "wb") as f:
+                        f.write(data)
+            before = home_state(home)
+            try:
+                def open_dialog(what):
+                    session.key(session.main, "space")
+                    dialog = session.new_window("GTK %s's open dialog %s" % (version, what))
+                    session.drawn(dialog)
+                    return dialog
 
-            session.key(session.main, "space")
-            dialog = session.new_window("GTK's open dialog again")
-            session.type_into(dialog, "kinds.dat")
-            session.screenshot("gtk-dialog-typed-name", dialog)
-            session.key(dialog, "Return")
-            session.gone("GTK's dialog", dialog)
+                def press(dialog, *keys):
+                    for key in keys:
+                        session.key(dialog, key)
+                    session.gone("GTK's dialog", dialog)
+                    box = session.end_message()
+                    expect(session.trace()[-1] == "message: 変換終了しました。", "trace: %r" % session.trace())
+                    session.key(box, "Return")
+                    session.gone("the end message", box)
+
+                dialog = open_dialog("")
+                expect(loaded_gtk(session) == version, "GTK %s was loaded, not %s" % (loaded_gtk(session), version))
+                wait_for("openbox to frame the dialog",
+                         lambda: "_NET_FRAME_EXTENTS" in session.properties(dialog, "_NET_FRAME_EXTENTS"))
+                props = session.properties(dialog, "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
+                transient = props.get("WM_TRANSIENT_FOR", "").rpartition("#")[2].strip()
+                expect(transient and int(transient, 16) == int(session.main), "transient for: %r" % props)
+                expect("_NET_WM_STATE_MODAL" in props.get("_NET_WM_STATE", ""), "state: %r" % props)
+                expect(props.get("_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_DIALOG", "type: %r" % props)
+                session.screenshot("gtk%s-dialog" % version, session.main, dialog)
+                # The list of choices opens under a click on it, at the
+                # dialog's lower right; Escape closes the list, then the
+                # dialog.
+                left, top, width, height = session.framed(dialog)
+                session.x("xdotool", "mousemove", str(left + width - 90), str(top + height - 75), "click", "1")
+                session.settled()
+                session.drawn(dialog)
+                session.screenshot("gtk%s-dialog-choices" % version, dialog)
+                session.x("xdotool", "key", "Escape")
+                session.settled()
+                expect(dialog in session.windows(), "Escape on the list of choices closed the dialog")
+                session.key(dialog, "Escape")
+                session.gone("the cancelled GTK dialog", dialog)
+                expect(session.outputs() == [], "a cancel wrote: %r" % session.outputs())
+
+                # A name is typed where GTK takes one, after Ctrl+L.
+                dialog = open_dialog("for a FIFO")
+                session.key(dialog, "ctrl+l")
+                session.type_into(dialog, "zz-pipe")
+                session.drawn(dialog)
+                session.key(dialog, "Return")
+                session.settled()
+                expect(dialog in session.windows(), "a FIFO typed closed the dialog")
+                session.drawn(dialog)
+                session.screenshot("gtk%s-dialog-fifo" % version, dialog)
+                for _ in range(3):
+                    if dialog not in session.windows():
+                        break
+                    session.key(dialog, "Escape")
+                    session.settled()
+                session.gone("the dialog after the FIFO", dialog)
+                expect(session.outputs() == [] and "message" not in " ".join(session.trace()),
+                       "the FIFO was taken: %r, trace: %r" % (session.outputs(), session.trace()))
+
+                # The list in the order of the names' characters, as in
+                # C.UTF-8: GAME.DAT, Mixed.Dat, lower.dat, then the others
+                # when they are shown.
+                press(open_dialog("for the first archive"), "Home", "Return")
+                expect(session.outputs() == ["GAME.TXT"], "Home and Return wrote %r" % session.outputs())
+                press(open_dialog("for the second archive"), "Home", "Down", "Return")
+                expect(session.outputs() == ["GAME.TXT", "MIXED.TXT"],
+                       "Home, Down and Return wrote %r" % session.outputs())
+                press(open_dialog("for the last archive"), "End", "Return")
+                expect(session.outputs() == ["GAME.TXT", "LOWER.TXT", "MIXED.TXT"],
+                       "End and Return wrote %r" % session.outputs())
+                for name in session.outputs():
+                    os.remove(os.path.join(session.bin, name))
+                dialog = open_dialog("for a typed name")
+                session.key(dialog, "ctrl+l")
+                session.type_into(dialog, "lower.dat")
+                session.drawn(dialog)
+                session.screenshot("gtk%s-dialog-typed-name" % version, dialog)
+                press(dialog, "Return")
+                expect(session.outputs() == ["LOWER.TXT"], "a typed name wrote %r" % session.outputs())
+                expect(session.close() == 0, "the exit status is not 0")
+                if version == "2":
+                    # GTK 2 cannot store its recently used files in a home
+                    # without ~/.local/share, and says so in Japanese, as
+                    # the system's messages are.
+                    with open(session.stderr_path, encoding="utf-8", errors="replace") as errors:
+                        text = errors.read()
+                    expect("ファイル" in text and "???" not in text, "GTK's warnings are not readable: %r" % text[-300:])
+                after = home_state(home)
+                expect(after == before, "GTK %s changed the home: %r" % (
+                    version, sorted(k for k in set(after) | set(before) if after.get(k, 0) != before.get(k, 0))))
+            finally:
+                session.end()
+    finally:
+        manager.close()
+
+
+def gtk_dialog_at_192_dpi(args, work, display):
+    """GTK's dialogs, 3 and 2, on a desktop of 192 pixels per inch: each
+    opens, its texts in the desktop's size (seen on the screenshots), and
+    Escape cancels it."""
+    folder = os.path.join(work, "archives")
+    os.makedirs(folder)
+    fixture(args, folder)
+    manager = WindowManager(work, display)
+    try:
+        for version in ("3", "2") if can_hide() else ("3",):
+            case = os.path.join(work, "gtk" + version)
+            os.makedirs(case)
+            session = gtk_session(args, case, display, version, folder, dpi=192)
+            try:
+                session.key(session.main, "space")
+                dialog = session.new_window("GTK %s's open dialog" % version)
+                session.drawn(dialog)
+                expect(loaded_gtk(session) == version, "GTK %s was loaded, not %s" % (loaded_gtk(session), version))
+                session.screenshot("gtk%s-dialog-192dpi" % version, session.main, dialog)
+                session.key(dialog, "Escape")
+                session.gone("the cancelled dialog", dialog)
+                expect(session.close() == 0, "the exit status is not 0")
+            finally:
+                session.end()
+    finally:
+        manager.close()
+
+
+# FLTK's chooser as it is laid out, at 96 pixels per inch.
+FLTK_CHOOSER_SIZE = (490, 380)
+
+
+def fltk_chooser(args, work, display):
+    """FLTK's own chooser, where GTK's is not used, at 96 and at 192 pixels
+    per inch: it grows with the desktop as the main window does and opens
+    centred on it; a path typed whole, slowly or quickly, opens that file;
+    one that names no file is said so in an alert carrying the program's
+    title, and the chooser stays. Its texts are Japanese (seen on the
+    screenshots), and it leaves the home as it was. At 192 pixels per inch
+    it is the chooser of a system without GTK, where the tests can hide
+    GTK: the settings allow GTK's dialog, but neither GTK is there."""
+    fixture(args, work)
+    without_gtk = ["libgtk-3.so.0", "libgtk-x11-2.0.so.0"] if can_hide() else []
+    for dpi, delay, hidden in ((96, 120, []), (192, 10, without_gtk)):
+        case = os.path.join(work, "dpi%d" % dpi)
+        os.makedirs(case)
+        session = Session(args, case, display, dpi=dpi, gtk=bool(hidden), hidden=hidden)
+        before = home_state(session.env["HOME"])
+        try:
+            chooser = session.open_chooser()
+            session.drawn(chooser)
+            session.screenshot("fltk-chooser-%ddpi" % dpi, session.main, chooser)
+            expect(loaded_gtk(session) is None, "GTK %s is loaded" % loaded_gtk(session))
+            x, y, w, h = session.geometry(chooser)
+            expected = [round(v * dpi / 96) for v in FLTK_CHOOSER_SIZE]
+            expect(abs(w - expected[0]) <= 2 and abs(h - expected[1]) <= 2,
+                   "at %d dpi the chooser is %dx%d, not %dx%d" % (dpi, w, h, expected[0], expected[1]))
+            mx, my, mw, mh = session.geometry(session.main)
+            expect(abs((x + w / 2) - (mx + mw / 2)) <= 2 and abs((y + h / 2) - (my + mh / 2)) <= 2,
+                   "the chooser at %d,%d is not centred on the window at %d,%d" % (x, y, mx, my))
+
+            session.key(chooser, "ctrl+a")
+            session.x("xdotool", "windowfocus", "--sync", chooser)
+            session.x("xdotool", "type", "--delay", str(delay), os.path.join(work, "nothing-here.dat"))
+            session.key(chooser, "Return")
+            alert = wait_for("the chooser's alert",
+                             lambda: ([w for w in session.windows() if w not in (session.main, chooser)] or [None])[0])
+            session.drawn(alert)
+            session.screenshot("fltk-chooser-alert-%ddpi" % dpi, alert)
+            expect(session.title(alert) == EXE, "the alert's title is %r" % session.title(alert))
+            session.key(alert, "Return")
+            session.gone("the alert", alert)
+            expect(chooser in session.windows(), "the chooser closed after a path of no file")
+
+            session.key(chooser, "ctrl+a")
+            session.x("xdotool", "windowfocus", "--sync", chooser)
+            session.x("xdotool", "type", "--delay", str(delay), os.path.join(work, "kinds.dat"))
+            session.key(chooser, "Return")
+            session.gone("the chooser", chooser)
             box = session.end_message()
-            expect(session.trace() == ["dialog: ", "dialog: ", "beep: exclamation", "message: 変換終了しました。"],
-                   "trace: %r" % session.trace())
             session.key(box, "Return")
             session.gone("the end message", box)
             expect(session.outputs() == kinds_names(args, work), "written: %r" % session.outputs())
             expect(session.close() == 0, "the exit status is not 0")
+            after = home_state(session.env["HOME"])
+            expect(after == before, "FLTK's chooser changed the home: %r" % sorted(
+                k for k in set(after) | set(before) if after.get(k, 0) != before.get(k, 0)))
         finally:
             session.end()
-    finally:
-        manager.close()
 
 
 def fonts_config(work, name, font_files):
@@ -885,13 +1259,77 @@ def fonts_config(work, name, font_files):
     folder = os.path.join(work, name)
     os.makedirs(folder)
     for font in font_files:
-        shutil.copy(font, folder)
+        os.symlink(font, os.path.join(folder, os.path.basename(font)))
     path = os.path.join(work, name + ".conf")
     with open(path, "w") as conf:
         conf.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
                    "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
                    % (folder, os.path.join(work, name + "-cache")))
     return path
+
+
+def ink_box(session, window, top, bottom):
+    """Where something is drawn in a band of a window's rows, top to bottom
+    in pixels: (left, right) of the dark pixels, None if there are none."""
+    info = session.x("xwininfo", "-id", window).stdout
+    origin = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    width = session.geometry(window)[2]
+    band = os.path.join(session.work, "band.png")
+    session.x("import", "-silent", "-window", "root",
+              "-crop", "%dx%d+%d+%d" % (width, bottom - top, origin[0], origin[1] + top), "+repage", band)
+    result = session.x("convert", band, "-colorspace", "gray", "-threshold", "50%", "-format", "%@", "info:")
+    size, _, place = result.stdout.strip().partition("+")
+    w = int(size.split("x")[0])
+    left = int(place.split("+")[0])
+    return None if w >= width else (left, left + w)
+
+
+# Japanese faces as desktops have them: each case knows only its package's
+# files. The widths of the prompt differ: Noto Sans CJK and VL PGothic draw
+# it wider than the design has room for, IPAPGothic within it.
+FACES = {
+    "noto-sans-cjk": ["/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                      "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"],
+    "vl-gothic": ["/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+                  "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf"],
+    "ipapgothic": ["/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+                   "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"],
+}
+
+
+def prompt_in_each_face(args, work, display):
+    """With each Japanese face alone, the prompt is drawn whole: it ends
+    inside the window with the design's margin at its right, the window
+    widened as far as it needs and no further; a face that fits leaves the
+    window at its designed size."""
+    for face, files in FACES.items():
+        missing = [f for f in files if not os.path.exists(f)]
+        if missing:
+            raise Skipped("the face %s is not installed (%s)" % (face, missing[0]))
+    for face, files in FACES.items():
+        case = os.path.join(work, face)
+        os.makedirs(case)
+        session = Session(args, case, display, env={"FONTCONFIG_FILE": fonts_config(case, "fonts", files)})
+        try:
+            session.screenshot("prompt-" + face, session.main)
+            width = session.geometry(session.main)[2]
+            label_left, label_top, _, label_height = (round(v * session.scale) for v in MESSAGE_LABEL)
+            ink = ink_box(session, session.main, label_top - round(4 * session.scale),
+                          label_top + round(2 * label_height * session.scale))
+            expect(ink is not None, "%s: no prompt drawn" % face)
+            designed = round(DESIGN_CLIENT_WIDTH * session.scale)
+            margin = round(DESIGN_LABEL_MARGIN * session.scale)
+            expect(label_left <= ink[0] <= label_left + 8, "%s: the prompt starts at %d" % (face, ink[0]))
+            expect(ink[1] <= width - margin + 2,
+                   "%s: the prompt ends at %d in a window %d wide, less than the margin of %d from its edge"
+                   % (face, ink[1], width, margin))
+            # The last glyph, "。", is drawn in the left part of its advance.
+            expect(width == designed or ink[1] >= width - margin - round(24 * session.scale),
+                   "%s: the window is %d wide, wider than the prompt (ending at %d) needs" % (face, width, ink[1]))
+            expect(session.close() == 0, "%s: the exit status is not 0" % face)
+        finally:
+            session.end()
 
 
 def latin_font():
@@ -908,13 +1346,23 @@ def latin_font():
 def no_japanese_font(args, work, display):
     """Where fontconfig finds only a Latin font, the tool says in one line on
     standard error that no Japanese font is installed, naming the package,
-    and works all the same. Where it finds no font at all, FLTK cannot draw
+    and in the window, in English below the form, drawn in the Latin font;
+    it works all the same. Where it finds no font at all, FLTK cannot draw
     and ends the program, but the line comes first."""
     fixture(args, work)
     session = Session(args, work, display,
                       env={"FONTCONFIG_FILE": fonts_config(work, "latin-only", [latin_font()])})
     try:
         session.screenshot("latin-font-only", session.main)
+        notice = [line for line in session.trace() if line.startswith("notice: ")]
+        expect(len(notice) == 1 and notice[0].startswith("notice: No Japanese font is installed")
+               and "fonts-ipafont-gothic" in notice[0], "trace: %r" % session.trace())
+        # The notice lies below the form's designed height, which the window
+        # has grown past; the form's own controls lie above it.
+        height = session.geometry(session.main)[3]
+        designed = round(DESIGN_CLIENT_HEIGHT * session.scale)
+        expect(height > designed + 20, "the window is %d high, no taller than designed (%d)" % (height, designed))
+        expect(ink_box(session, session.main, designed, height) is not None, "nothing drawn below the form")
         session.pick(session.open_chooser(), "kinds.dat")
         box = session.end_message()
         session.key(box, "Return")
@@ -965,10 +1413,7 @@ def run_archive(path, mebibytes):
     entries = [(b"FIRST.TXT", b"first\n"),
                (b"LONG.BIN", b"B1" + struct.pack("<II", len(stream), unpacked) + bytes(stream)),
                (b"NEXT.TXT", b"next\n")]
-    data = b"".join(entry for _, entry in entries)
-    index = b"".join(name.ljust(12, b"\0") + struct.pack("<I", len(entry)) for name, entry in entries)
-    with open(path, "wb") as archive:
-        archive.write(b"HVS0" + bytes(4) + struct.pack("<HI", len(entries), 16 + len(data)) + bytes(2) + data + index)
+    write_archive(path, entries)
     return unpacked
 
 
@@ -1002,41 +1447,78 @@ class SlowedDown:
             os.rmdir(self.group)
 
 
+def stop_greyed(session, what):
+    """Waits for 中止 to be drawn greyed, which must happen while the long
+    entry is still being written: before its end message, and before the
+    entry's output is there."""
+    def seen():
+        if any(w != session.main for w in session.windows()):
+            return "box"
+        return "greyed" if darkest(session, STOP_BUTTON) >= 0.2 else None
+    expect(wait_for("中止 greyed after " + what, seen) == "greyed",
+           "after %s, 中止 stayed as it was until the end message" % what)
+    expect("LONG.BIN" not in session.outputs(), "after %s, the long entry was over before 中止 was greyed" % what)
+
+
 def long_entry(args, work, display):
     """The window stays alive while a long entry is written: it answers a
-    drag over it within a second, and a click on 中止 during the entry stops
-    the conversion before the next entry, the long one finished whole."""
+    drag over it at once, again and again, as it runs its events every few
+    hundredths of a second. A stop during the entry, by a click on 中止, by
+    Space on it and by the close box, greys 中止 at once; the conversion
+    stops before the next entry, the long one finished whole, and the close
+    box closes the window after the stop message."""
     unpacked = run_archive(os.path.join(work, "long.dat"), 192)
     session = Session(args, work, display)
-    slowed = None
     try:
-        session.pick(session.open_chooser(), "long.dat")
-        # Slowed down as soon as the conversion has begun, before it is far.
-        session.process.send_signal(signal.SIGSTOP)
-        try:
-            slowed = SlowedDown(session.process.pid)
-        finally:
-            session.process.send_signal(signal.SIGCONT)
-        wait_for("the first entry", lambda: "FIRST.TXT" in session.outputs())
-        # Well inside the long entry, past the events run before it.
-        time.sleep(0.3)
-        probe = session.x(os.path.join(args.bin_dir, "portemina_xdnd_drop"), "--answers-within", "1000",
-                          session.main, check=False)
-        expect(probe.returncode == 0, "the window did not answer during the long entry: " + probe.stderr.strip())
-        expect("LONG.BIN" not in session.outputs(), "the long entry was over before the window was asked")
-        session.screenshot("during-long-entry", session.main)
-        session.click(STOP_BUTTON)
-        box = session.end_message()
-        expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
-               "a stop during the long entry, trace: %r" % session.trace()[-3:])
-        session.key(box, "Return")
-        session.gone("the stop message", box)
-        expect(session.outputs() == ["FIRST.TXT", "LONG.BIN"], "written: %r" % session.outputs())
-        expect(os.path.getsize(os.path.join(session.bin, "LONG.BIN")) == unpacked, "the long entry is not whole")
-        expect(session.close() == 0, "the exit status is not 0")
+        for run, way in enumerate(("a click", "Space", "the close box")):
+            for name in session.outputs():
+                os.remove(os.path.join(session.bin, name))
+            if run == 0:
+                session.pick(session.open_chooser(), "long.dat")
+            else:
+                session.drop(os.path.join(work, "long.dat"))
+            # Slowed down as soon as the conversion has begun, before it is
+            # far.
+            session.process.send_signal(signal.SIGSTOP)
+            try:
+                slowed = SlowedDown(session.process.pid)
+            finally:
+                session.process.send_signal(signal.SIGCONT)
+            try:
+                wait_for("the first entry", lambda: "FIRST.TXT" in session.outputs())
+                # Well inside the long entry, past the events run before it.
+                time.sleep(0.3)
+                if run == 0:
+                    probe = session.x(os.path.join(args.bin_dir, "portemina_xdnd_drop"), "--answers-within", "400",
+                                      session.main, check=False)
+                    expect(probe.returncode == 0,
+                           "the window did not answer during the long entry: %s %s"
+                           % (probe.stdout.split(), probe.stderr.strip()))
+                    expect("LONG.BIN" not in session.outputs(), "the long entry was over before the window was asked")
+                    session.screenshot("during-long-entry", session.main)
+                if way == "a click":
+                    session.click(STOP_BUTTON)
+                elif way == "Space":
+                    session.key(session.main, "space")
+                else:
+                    session.request_close()
+                stop_greyed(session, way)
+                if run == 0:
+                    session.screenshot("stop-greyed-during-long-entry", session.main)
+                # The rest of the entry at full speed.
+                slowed.close()
+                box = session.end_message()
+            finally:
+                slowed.close()
+            expect(session.trace()[-2:] == ["beep: exclamation", "message: 変換中止しました。"],
+                   "a stop by %s during the long entry, trace: %r" % (way, session.trace()[-3:]))
+            session.key(box, "Return")
+            expect(session.outputs() == ["FIRST.TXT", "LONG.BIN"], "written: %r" % session.outputs())
+            expect(os.path.getsize(os.path.join(session.bin, "LONG.BIN")) == unpacked, "the long entry is not whole")
+            if way != "the close box":
+                session.gone("the stop message", box)
+        expect(session.exit_status() == 0, "the exit status is not 0")
     finally:
-        if slowed is not None:
-            slowed.close()
         session.end()
 
 
@@ -1044,8 +1526,9 @@ CASES = {case.__name__: case for case in
          (convert_every_kind, stop_during_conversion, close_during_conversion, cancel_dialog,
           keyboard_only, double_click, missing_install_folder, drop_converts,
           drop_during_conversion, drop_several_files, message_box_under_a_window_manager,
-          no_japanese_font, busy_cursor, long_path_message_box, keyboard_stops_every_time,
-          gtk_dialog, long_entry)}
+          message_box_on_the_second_monitor,
+          no_japanese_font, prompt_in_each_face, busy_cursor, long_path_message_box, keyboard_stops_every_time,
+          gtk_dialog, gtk_dialog_at_192_dpi, fltk_chooser, long_entry)}
 
 
 def main():
@@ -1066,7 +1549,7 @@ def main():
     work = tempfile.mkdtemp(prefix="portemina-gui-")
     display = None
     try:
-        display = VirtualDisplay(os.path.join(work, "xvfb.log"))
+        display = VirtualDisplay(os.path.join(work, "xvfb.log"), getattr(CASES[args.case], "screen", "1280x1024"))
         CASES[args.case](args, work, display)
     except Failure as failure:
         print("FAILED: %s: %s (files kept in %s)" % (args.case, failure, work))

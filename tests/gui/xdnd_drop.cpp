@@ -8,9 +8,11 @@
 // the drop or did not answer.
 //
 // Usage: portemina_xdnd_drop --answers-within MILLISECONDS WINDOW_ID
-// Drags over the window and leaves it without a drop: exit status 0 when
-// the window answered the drag's position in time, so its program is
-// running its events; 1 when it did not.
+// Drags over the window and leaves it without a drop: the drag's position
+// is sent again as soon as it is answered, a few times, so that each answer
+// after the first waits for the program's next round of events, whenever
+// the last one was. Exit status 0 when every answer came in time, so the
+// program runs its events at least that often; 1 when one did not.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,6 +30,7 @@ namespace {
 constexpr long kVersion = 5;
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kPatience{30};
+constexpr int kProbeAnswers = 4;
 
 Display* display = nullptr;
 
@@ -131,20 +134,30 @@ int main(int argc, char** argv) {
   const Atom uriList = AtomOf("text/uri-list");
   Send(target, AtomOf("XdndEnter"), static_cast<long>(source), kVersion << 24, static_cast<long>(uriList),
        static_cast<long>(AtomOf("UTF8_STRING")), static_cast<long>(XA_STRING));
-  Send(target, AtomOf("XdndPosition"), static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
-       static_cast<long>(AtomOf("XdndActionCopy")));
+  const auto sendPosition = [&]() {
+    Send(target, AtomOf("XdndPosition"), static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+         static_cast<long>(AtomOf("XdndActionCopy")));
+  };
+  sendPosition();
 
-  const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline = start + patience;
+  Clock::time_point start = Clock::now();
+  Clock::time_point deadline = start + patience;
   bool dropped = false;
+  int answers = 0;
   XEvent event;
   while (NextEvent(event, deadline)) {
     if (event.type == SelectionRequest) {
       Answer(event.xselectionrequest, uris);
     } else if (event.type == ClientMessage && event.xclient.message_type == AtomOf("XdndStatus") && probe) {
-      Send(target, AtomOf("XdndLeave"), static_cast<long>(source), 0, 0, 0, 0);
       const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       std::printf("answered in %lld ms\n", static_cast<long long>(took));
+      if (++answers < kProbeAnswers) {
+        sendPosition();
+        start = Clock::now();
+        deadline = start + patience;
+        continue;
+      }
+      Send(target, AtomOf("XdndLeave"), static_cast<long>(source), 0, 0, 0, 0);
       XCloseDisplay(display);
       return 0;
     } else if (event.type == ClientMessage && event.xclient.message_type == AtomOf("XdndStatus") && !dropped) {

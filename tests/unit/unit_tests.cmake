@@ -4,6 +4,7 @@
 set(PORTEMINA_CONVERTER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/entry_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lzss_decode_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/piece_writer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sample_expansion_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_test.cpp
 )

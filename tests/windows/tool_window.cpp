@@ -146,7 +146,7 @@ void Screenshot(const std::string& name) {
   WaitUntil("screenshot " + name, [&] { return fs::exists(shot); });
 }
 
-ToolWindow::ToolWindow(const fs::path& folder) {
+ToolWindow::ToolWindow(const fs::path& folder) : folder_(folder) {
   std::error_code ignored;
   // A tool that already lies in `folder` (an unpacked release) runs there.
   const fs::path exe = folder / ToolExecutable().filename();
@@ -234,6 +234,10 @@ void ToolWindow::PressOk(HWND box) {
   if (ok == nullptr) ok = GetDlgItem(box, IDCANCEL);
   Click(ok);
 }
+
+void ToolWindow::Pause() const { SuspendThread(process_.hThread); }
+
+void ToolWindow::Resume() const { ResumeThread(process_.hThread); }
 
 int ToolWindow::WaitForExit() {
   const DWORD waitMs = static_cast<DWORD>(std::chrono::milliseconds(kPatience).count());

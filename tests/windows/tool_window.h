@@ -59,6 +59,7 @@ class ToolWindow {
   ToolWindow(const ToolWindow&) = delete;
   ToolWindow& operator=(const ToolWindow&) = delete;
 
+  const std::filesystem::path& Folder() const { return folder_; }
   HWND Main() const { return main_; }
   HWND StartButton() const { return start_; }
   HWND StopButton() const { return stop_; }
@@ -82,6 +83,11 @@ class ToolWindow {
   static std::string MessageText(HWND box);
   static void PressOk(HWND box);
 
+  // Holds the tool's window still, its thread suspended, so that what it
+  // shows at a moment can be looked at before it goes on; and lets it go.
+  void Pause() const;
+  void Resume() const;
+
   // Waits for the process to end; its exit status, or -1 after a time.
   int WaitForExit();
   // Closes the main window as the title bar's close button does, and waits
@@ -89,6 +95,7 @@ class ToolWindow {
   int Close();
 
  private:
+  std::filesystem::path folder_;
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
   HWND start_ = nullptr;

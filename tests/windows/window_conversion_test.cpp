@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/system/win32/win32_text.h"
@@ -371,27 +372,40 @@ Bytes RunEntry(std::uint64_t mebibytes, std::uint32_t& unpacked) {
   return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), unpacked);
 }
 
+// Writes `archive`: a short entry, a long one (of the size returned) and a
+// short one again.
+std::uint32_t WriteLongArchive(const fs::path& archive) {
+  std::uint32_t unpacked = 0;
+  const Bytes longEntry = RunEntry(512, unpacked);
+  Write(archive, ArchiveBuilder()
+                     .Add("FIRST.TXT", ToBytes("first"))
+                     .Add("LONG.BIN", longEntry)
+                     .Add("NEXT.TXT", ToBytes("next"))
+                     .Build());
+  return unpacked;
+}
+
+// Converts `archive` (a long one) and returns once the tool is well inside
+// its long entry, past the events run before it.
+void StartLongEntry(ToolWindow& tool, const fs::path& archive) {
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), archive.wstring());
+  const fs::path first = tool.Folder() / L"FIRST.TXT";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(first) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // While a long entry is written the window answers, and 中止 pressed then
 // stops the conversion before the next entry, the long one finished whole.
 TEST(WindowConversion, TheWindowAnswersDuringALongEntry) {
   TempFolder toolFolder("tool");
   TempFolder archiveFolder("archives");
-  std::uint32_t unpacked = 0;
-  const Bytes longEntry = RunEntry(512, unpacked);
-  Write(archiveFolder.Path() / L"long.dat", ArchiveBuilder()
-                                                .Add("FIRST.TXT", ToBytes("first"))
-                                                .Add("LONG.BIN", longEntry)
-                                                .Add("NEXT.TXT", ToBytes("next"))
-                                                .Build());
+  const std::uint32_t unpacked = WriteLongArchive(archiveFolder.Path() / L"long.dat");
   ToolWindow tool(toolFolder.Path());
-  ToolWindow::Click(tool.StartButton());
-  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"long.dat").wstring());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(toolFolder.Path() / L"FIRST.TXT") && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // Well inside the long entry, past the events run before it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  StartLongEntry(tool, archiveFolder.Path() / L"long.dat");
   // A window whose thread runs no messages for a quarter of a second is one
   // a person sees stuck.
   DWORD_PTR result = 0;
@@ -475,31 +489,59 @@ TEST(WindowConversion, AnInstallFolderTooLongForTheDialogOpensTheDefault) {
 
 namespace {
 
-// The number of pixel columns, counted from the left of `window` on the
-// screen, up to the last one that differs from the background (its top left
-// pixel): how far its drawn text reaches.
+// What `window` shows on the screen, pixel by pixel; ink is whatever differs
+// from the background, its top left pixel.
+class ScreenImage {
+ public:
+  explicit ScreenImage(HWND window) {
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    width_ = bounds.right - bounds.left;
+    height_ = bounds.bottom - bounds.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width_, height_);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width_, height_, screen, bounds.left, bounds.top, SRCCOPY);
+    SelectObject(memory, previous);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height_), pixels_.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // 0xRRGGBB
+  std::uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)] & 0xFFFFFF; }
+  bool Ink(int x, int y) const { return Pixel(x, y) != Pixel(0, 0); }
+  bool RowHasInk(int y) const {
+    for (int x = 0; x < width_; ++x) {
+      if (Ink(x, y)) return true;
+    }
+    return false;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// The number of pixel columns, counted from the left of `window`, up to the
+// last one with ink: how far its drawn text reaches.
 int InkWidth(HWND window) {
-  RECT bounds;
-  GetWindowRect(window, &bounds);
-  const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
-  SelectObject(memory, previous);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  const ScreenImage image(window);
   int ink = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != (pixels[0] & 0xFFFFFF))
-        ink = std::max(ink, x + 1);
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      if (image.Ink(x, y)) ink = std::max(ink, x + 1);
     }
   }
   return ink;
@@ -528,6 +570,214 @@ TEST(WindowConversion, ThePromptShowsWhole) {
   EXPECT_GT(ink, 0) << "no text drawn";
   EXPECT_LT(ink, label.right - label.left) << "the text reaches the label's edge, cut";
   EXPECT_EQ(tool.Close(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of text drawn in an image: runs of rows with ink.
+std::vector<std::pair<int, int>> InkLines(const ScreenImage& image) {
+  std::vector<std::pair<int, int>> lines;
+  for (int y = 0; y < image.Height(); ++y) {
+    if (!image.RowHasInk(y)) continue;
+    if (lines.empty() || lines.back().second != y) lines.emplace_back(y, y);
+    lines.back().second = y + 1;
+  }
+  return lines;
+}
+
+// The different shapes among the glyphs of the first line of text drawn in
+// an image, each cut out where columns without ink stand between them. A
+// face without the text's characters draws one and the same box for each.
+std::size_t DistinctGlyphs(const ScreenImage& image) {
+  const std::vector<std::pair<int, int>> lines = InkLines(image);
+  if (lines.empty()) return 0;
+  const auto [top, bottom] = lines.front();
+  std::set<std::vector<bool>> shapes;
+  std::vector<bool> glyph;
+  for (int x = 0; x < image.Width(); ++x) {
+    std::vector<bool> column;
+    for (int y = top; y < bottom; ++y) column.push_back(image.Ink(x, y));
+    if (std::find(column.begin(), column.end(), true) != column.end()) {
+      glyph.insert(glyph.end(), column.begin(), column.end());
+    } else if (!glyph.empty()) {
+      shapes.insert(glyph);
+      glyph.clear();
+    }
+  }
+  if (!glyph.empty()) shapes.insert(glyph);
+  return shapes.size();
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Every message box reads, whatever faces the desktop has: run-tests runs
+// this case also where the system's message font has no Japanese, where
+// the box must draw its text in a face that has it. Each box has the
+// application's title, keeps the window from input while it is up, has OK
+// focused and the default, and lies in the middle of the window, on the
+// screen, with its text wrapped inside it: a path longer than a line of the
+// screen wraps.
+TEST(WindowConversion, MessageBoxesRead) {
+  TempFolder toolFolder("tool");
+  TempFolder archiveFolder("archives");
+  const fs::path folder = archiveFolder.Path() / std::wstring(150, L'x');
+  fs::create_directories(folder);
+  const fs::path archive = folder / L"bad.dat";
+  Write(archive, ToBytes("not an archive at all"));
+  // A file that is no archive is said so, then the conversion ends.
+  const struct {
+    const char* name;
+    std::string text;
+    bool wraps;
+  } boxes[] = {
+      {"not-an-archive", "このファイルは変換できません！\n" + Narrow(archive.wstring()), true},
+      {"end", kFinished, false},
+  };
+  const char* run = std::getenv("PORTEMINA_FONTS");
+
+  ToolWindow tool(toolFolder.Path());
+  HWND box = Convert(tool, archive.wstring());
+  for (const auto& expected : boxes) {
+    SCOPED_TRACE(expected.name);
+    EXPECT_EQ(ToolWindow::MessageText(box), expected.text);
+    EXPECT_EQ(ToolWindow::Text(box), "portemina-conv");
+    EXPECT_FALSE(IsWindowEnabled(tool.Main())) << "the window takes input while the box is up";
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread));
+    EXPECT_EQ(thread.hwndFocus, GetDlgItem(box, IDOK));
+    EXPECT_EQ(SendMessageW(box, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+
+    HWND text = GetDlgItem(box, 0xFFFF);
+    RECT boxBounds, textBounds, window, work;
+    GetWindowRect(box, &boxBounds);
+    GetWindowRect(text, &textBounds);
+    GetWindowRect(tool.Main(), &window);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_TRUE(Inside(boxBounds, work)) << "the box passes the screen's edge";
+    EXPECT_TRUE(Inside(textBounds, boxBounds)) << "the text passes the box's edge";
+    EXPECT_NEAR(boxBounds.left + boxBounds.right, window.left + window.right, 2);
+    EXPECT_NEAR(boxBounds.top + boxBounds.bottom, window.top + window.bottom, 2);
+
+    const ScreenImage image(text);
+    const std::size_t lines = InkLines(image).size();
+    const auto breaks = static_cast<std::size_t>(std::count(expected.text.begin(), expected.text.end(), '\n'));
+    EXPECT_EQ(lines > breaks + 1, expected.wraps) << lines << " lines drawn";
+    EXPECT_GE(DistinctGlyphs(image), 5u) << "the text is drawn as boxes";
+    driver::Screenshot(std::string("message-") + expected.name + (run != nullptr ? std::string("-") + run : ""));
+
+    ToolWindow::PressOk(box);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    HWND next = nullptr;
+    while (IsWindow(box) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (&expected != &boxes[std::size(boxes) - 1]) next = tool.WaitForMessageBox();
+    box = next;
+  }
+  EXPECT_EQ(tool.Close(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a button shows its text as an enabled one does: pixels of the
+// button text's colour inside its edges.
+bool ShowsEnabledText(HWND button) {
+  const ScreenImage image(button);
+  const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+  const std::uint32_t pixel = (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text);
+  constexpr int kEdge = 4;
+  for (int y = kEdge; y < image.Height() - kEdge; ++y) {
+    for (int x = kEdge; x < image.Width() - kEdge; ++x) {
+      if (image.Pixel(x, y) == pixel) return true;
+    }
+  }
+  return false;
+}
+
+void SendInputs(std::vector<INPUT> inputs) {
+  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+}
+
+void ClickWithTheMouse(HWND button) {
+  RECT bounds;
+  GetWindowRect(button, &bounds);
+  SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  std::vector<INPUT> inputs(2);
+  inputs[0].type = inputs[1].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInputs(inputs);
+}
+
+void PressSpace(HWND) {
+  std::vector<INPUT> inputs(2);
+  inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = inputs[1].ki.wVk = VK_SPACE;
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInputs(inputs);
+}
+
+// A stop is taken only between entries, which may be seconds away: 中止 is
+// greyed on the screen the moment it is pressed, by the mouse or the key,
+// or the close box asks for the stop, while the long entry is still being
+// written; the stop then comes after it.
+TEST(WindowConversion, StopIsGreyedTheMomentItIsTaken) {
+  const struct {
+    const char* name;
+    void (*press)(HWND stop);
+    bool closes;
+  } presses[] = {
+      {"click", ClickWithTheMouse, false},
+      {"space", PressSpace, false},
+      {"close-box", [](HWND stop) { PostMessageW(GetParent(stop), WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+  };
+  TempFolder archiveFolder("archives");
+  const fs::path archive = archiveFolder.Path() / L"long.dat";
+  WriteLongArchive(archive);
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.name);
+    TempFolder toolFolder("tool");
+    ToolWindow tool(toolFolder.Path());
+    StartLongEntry(tool, archive);
+    ASSERT_TRUE(ShowsEnabledText(tool.StopButton())) << "中止 is not on during the conversion";
+    // The window in front again after the open dialog, as a window manager
+    // puts it (without one, Wine leaves no window active), and 中止 with the
+    // keyboard in it.
+    SetForegroundWindow(tool.Main());
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    const auto focused = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < focused &&
+           (!GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &thread) ||
+            thread.hwndFocus != tool.StopButton())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(thread.hwndFocus, tool.StopButton()) << "中止 does not have the keyboard";
+
+    press.press(tool.StopButton());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ShowsEnabledText(tool.StopButton()) && std::chrono::steady_clock::now() < deadline) {
+    }
+    tool.Pause();
+    EXPECT_FALSE(IsWindowEnabled(tool.StopButton()));
+    EXPECT_FALSE(fs::exists(toolFolder.Path() / L"LONG.BIN")) << "中止 was greyed once the long entry was over";
+    driver::Screenshot(std::string("stop-greyed-") + press.name);
+    tool.Resume();
+
+    HWND box = tool.WaitForMessageBox();
+    EXPECT_EQ(ToolWindow::MessageText(box), kStopped);
+    ToolWindow::PressOk(box);
+    EXPECT_EQ(press.closes ? tool.WaitForExit() : tool.Close(), 0);
+    EXPECT_EQ(FilesIn(toolFolder.Path()), (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
+  }
 }
 
 }  // namespace

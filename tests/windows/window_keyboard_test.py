@@ -10,7 +10,7 @@ What the tool did is seen from outside: which of its windows are up (the
 open dialog, the end message, whose caption is the executable's name) and
 the files in its folder. The archives are built here, one stored entry each.
 
-Usage: window_keyboard_test.py TOOL_EXE XDND_DROP SCREENSHOTS_DIR
+Usage: window_keyboard_test.py TOOL_EXE XDND_DROP SCREENSHOTS_DIR [CASE...]
 """
 
 import os
@@ -71,9 +71,17 @@ class Tool:
         wait_for("the main window to be active", lambda: self.active() == self.main)
 
     def windows(self):
+        """The tool's visible windows by their titles; one that goes between
+        being found and being asked its title (a box as it closes) is gone."""
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "portemina-conv"],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        return {w: x("xdotool", "getwindowname", w).strip() for w in result.stdout.split()}
+        found = {}
+        for w in result.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", w], stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True)
+            if name.returncode == 0:
+                found[w] = name.stdout.strip()
+        return found
 
     def window(self, title):
         found = [w for w, name in self.windows().items() if name == title]
@@ -238,17 +246,48 @@ def drop_during_a_conversion(env):
 
 
 def drop_several_files(env):
-    """Of several files dropped at once, the first is converted."""
+    """Archives dropped together are converted one after another, each with
+    its end message, in the order dropped; the window is idle after the
+    last."""
+    names = ("FIRST.TXT", "SECOND.TXT", "THIRD.TXT")
     paths = []
-    for name in ("FIRST.TXT", "SECOND.TXT"):
+    for name in names:
         paths.append(os.path.join(env["work"], name.lower() + ".dat"))
         with open(paths[-1], "wb") as out:
             out.write(archive([(name, name.encode("ascii"))]))
     tool = Tool(env["exe"], env["work"])
     try:
         drop(env, tool, *paths)
+        for count in range(1, len(names) + 1):
+            box = tool.end_message()
+            expect(tool.outputs() == sorted(names[:count]), "at end message %d, written: %r" % (count, tool.outputs()))
+            tool.confirm(box)
+        tool.cancel(tool.open_dialog("space"))
+        expect(tool.outputs() == sorted(names), "written: %r" % tool.outputs())
+    finally:
+        tool.end()
+
+
+def stop_during_several_dropped(env):
+    """中止 during the first of several archives dropped together stops it
+    and leaves the others unconverted."""
+    count = 400
+    many = os.path.join(env["work"], "many.dat")
+    with open(many, "wb") as out:
+        out.write(archive([("E%03d.BIN" % i, bytes([i % 256]) * 65536) for i in range(count)]))
+    other = os.path.join(env["work"], "other.dat")
+    with open(other, "wb") as out:
+        out.write(archive([("OTHER.TXT", b"never\n")]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        drop(env, tool, many, other)
+        wait_for("the first output", tool.outputs)
+        tool.key("space")
         tool.confirm(tool.end_message())
-        expect(tool.outputs() == ["FIRST.TXT"], "written: %r" % tool.outputs())
+        tool.cancel(tool.open_dialog("space"))
+        written = tool.outputs()
+        expect(0 < len(written) < count and all(name.startswith("E") for name in written),
+               "written: %d files, %r" % (len(written), [name for name in written if not name.startswith("E")]))
     finally:
         tool.end()
 
@@ -279,18 +318,103 @@ def keyboard_stops_every_time(env):
         tool.end()
 
 
+class Image:
+    """What a window shows, as the display has it; ink is what differs from
+    the face at its bottom left corner."""
+
+    def __init__(self, window):
+        geometry = dict(line.split("=") for line in x("xdotool", "getwindowgeometry", "--shell", window).split())
+        self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        self.pixels = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], stdin=subprocess.DEVNULL,
+                                     capture_output=True, check=True).stdout
+        self.face = self.pixel(0, self.height - 1)
+
+    def pixel(self, left, top):
+        at = 3 * (top * self.width + left)
+        return self.pixels[at:at + 3]
+
+    def ink(self, left, top):
+        return self.pixel(left, top) != self.face
+
+
+def first_line_glyphs(image):
+    """The different shapes among the glyphs of the first line of text, from
+    the top: each cut out where columns without ink stand between them. A
+    face without the text's characters draws one box for every one."""
+    rows = [y for y in range(image.height) if any(image.ink(left, y) for left in range(image.width))]
+    expect(rows, "nothing drawn in the box")
+    line = [rows[0]]
+    while line[-1] + 1 in rows:
+        line.append(line[-1] + 1)
+    shapes, glyph = set(), []
+    for left in range(image.width):
+        column = tuple(image.ink(left, y) for y in line)
+        if any(column):
+            glyph.append(column)
+        elif glyph:
+            shapes.add(tuple(glyph))
+            glyph = []
+    return len(shapes)
+
+
+def ok_button(image):
+    """Where the box's OK button is, relative to the box: it stands at the
+    middle of the bottom, the only thing there; its lower edge is the first
+    ink up from the bottom."""
+    middle = image.width // 2
+    edge = next((y for y in range(image.height - 1, 0, -1) if image.ink(middle, y)), None)
+    expect(edge is not None, "no button at the bottom of the box")
+    return middle, edge - 4
+
+
+def message_box_keys_and_mouse(env):
+    """Where the system's message box cannot show the texts (run-tests runs
+    this case in a plain prefix), the end message reads all the same, and is
+    closed as the system's box is: by Return, Escape and Space, each from the keyboard
+    it has, and by a click on OK; each time the window has the keyboard
+    again afterwards."""
+    path = os.path.join(env["work"], "one.dat")
+    with open(path, "wb") as out:
+        out.write(archive([("ONE.TXT", b"one\n")]))
+    tool = Tool(env["exe"], env["work"])
+    try:
+        for close in ("Return", "Escape", "space", "click"):
+            tool.wait_active("the main window", tool.main)
+            drop(env, tool, path)
+            box = tool.end_message()
+            image = Image(box)
+            expect(first_line_glyphs(image) >= 5, "the end message is drawn as boxes")
+            if close == "Return":
+                env["screenshot"]("message-box-plain-prefix")
+            if close == "click":
+                left, top = ok_button(image)
+                x("xdotool", "mousemove", "--window", box, str(left), str(top), "click", "1")
+            else:
+                tool.key(close)
+            wait_for("the end message to close by " + close, lambda: box not in tool.windows())
+        tool.cancel(tool.open_dialog("space"))
+        expect(tool.close() == 0, "the exit status is not 0")
+    finally:
+        tool.end()
+
+
 CASES = (space_again_after_a_cancel, keyboard_after_the_end_message, enter_presses_the_focused_button,
-         drop_converts, drop_during_a_conversion, drop_several_files, keyboard_stops_every_time)
+         drop_converts, drop_during_a_conversion, drop_several_files, stop_during_several_dropped,
+         keyboard_stops_every_time)
+# Run by name only, in the surroundings they are for.
+NAMED_CASES = (message_box_keys_and_mouse,)
 
 
 def main():
     exe, dropper, shots = sys.argv[1:4]
+    named = {case.__name__: case for case in CASES + NAMED_CASES}
+    cases = [named[name] for name in sys.argv[4:]] or CASES
 
     def screenshot(name):
         x("import", "-silent", "-window", "root", os.path.join(shots, name + ".png"))
 
     failed = []
-    for case in CASES:
+    for case in cases:
         work = tempfile.mkdtemp(prefix="portemina-keys-")
         try:
             case({"exe": exe, "drop": dropper, "work": work, "screenshot": screenshot})

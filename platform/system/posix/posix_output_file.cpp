@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/system/file_identity.h"
@@ -432,6 +434,15 @@ void OutputFile::Remove() {
   }
   name_.clear();
   temporary_.clear();
+}
+
+std::thread StartWritingThread(std::function<void()> work) {
+  // A new thread starts with its creator's signal mask.
+  const StopSignalsHeld held;
+  std::thread thread(std::move(work));
+  // Named, so that a profile of the tool tells its work from the decoder's.
+  ::pthread_setname_np(thread.native_handle(), "piece-writer");
+  return thread;
 }
 
 }  // namespace vcl

@@ -27,6 +27,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -433,5 +434,8 @@ void OutputFile::Remove() {
   handle_ = -1;
   name_.clear();
 }
+
+// Windows has no signals to keep off the thread.
+std::thread StartWritingThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 }  // namespace vcl

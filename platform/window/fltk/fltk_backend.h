@@ -20,6 +20,7 @@ namespace vcl::fltk {
 // Design pixels (at DesignDpi) to pixels of this screen.
 int Scale(int designPixels);
 void SetScreenDpi(double dpi);
+double ScreenDpi();
 
 // An FLTK font for a face name of the form description and its pixel size.
 struct ResolvedFont {
@@ -28,12 +29,23 @@ struct ResolvedFont {
 };
 ResolvedFont ResolveFont(const FontLayout& font);
 
+// True once no face covering Japanese was found for a face name: the
+// program's texts then show as boxes.
+bool JapaneseFontMissing();
+// A sans-serif font without regard to Japanese, for text that must show
+// where no Japanese face does; its size in design pixels.
+ResolvedFont LatinFont(int designSize);
+
 // Makes FLTK's default face (used by its own widgets: the message box, its
 // file chooser) the family chosen for this face name.
 void UseAsDefaultFace(const FontLayout& font);
 
 // The main form's window, once it is shown: dialogs centre on it.
 Fl_Window* MainWindow();
+
+// The work area (without the desktop's panels) of the monitor that holds
+// most of `window`; the first monitor's when the window is not shown.
+void WorkAreaOf(Fl_Window* window, int& x, int& y, int& w, int& h);
 
 // The window's title, readable by the window manager whatever its locale.
 void SetWindowTitle(Fl_Window& window, const std::string& title);
@@ -46,7 +58,7 @@ void SetWindowTitle(Fl_Window& window, const std::string& title);
 // dialog and its owner together.
 void ShowDialog(const std::function<Fl_Window&()>& show, Fl_Window* owner, const std::string& title);
 
-// GTK 2's open dialog, where the system has GTK 2 (loaded at run time).
+// GTK's open dialog, where the system has GTK 3 or 2 (loaded at run time).
 struct GtkChoice {
   std::string Name;
   std::vector<std::string> Patterns;  // matched without regard to case

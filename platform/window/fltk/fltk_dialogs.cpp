@@ -82,10 +82,12 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
   const int okW = Scale(kOkWidth), okH = Scale(kOkHeight);
   const Fl_Fontsize size = static_cast<Fl_Fontsize>(Scale(kBoxTextSize));
 
-  // The text keeps its lines; one wider than most of the screen wraps, and
-  // the box stays within the screen whatever its caption and text.
+  // The text keeps its lines; one wider than most of the monitor wraps, and
+  // the box stays within the monitor the main window is on, whatever its
+  // caption and text.
+  Fl_Window* owner = MainWindow();
   int sx = 0, sy = 0, sw = 0, sh = 0;
-  Fl::screen_work_area(sx, sy, sw, sh, 0);
+  WorkAreaOf(owner, sx, sy, sw, sh);
   fl_font(FL_HELVETICA, size);
   const std::string wrapped = WrapLines(text, sw * 3 / 4 - 2 * margin);
   int textW = 0, textH = 0;
@@ -119,7 +121,6 @@ void ShowMessageBox(BoxKind, const std::string& caption, const std::string& text
   window.size_range(w, h, w, h);
   window.set_modal();
 
-  Fl_Window* owner = MainWindow();
   int x = sx + (sw - w) / 2, y = sy + (sh - h) / 2;
   if (owner != nullptr && owner->shown()) {
     x = std::clamp(owner->x() + (owner->w() - w) / 2, sx, sx + sw - w - Scale(kFrameSides));

@@ -1,6 +1,6 @@
-// The open-file dialog on the Linux desktop: GTK 2's where the user's FLTK
-// settings ask for it and GTK 2 is there, else FLTK's own chooser, set up to
-// behave as a user of the desktop expects.
+// The open-file dialog on the Linux desktop: GTK's where the user's FLTK
+// settings allow it and GTK 3 or 2 is there, else FLTK's own chooser, set up
+// to behave as a user of the desktop expects.
 
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
@@ -10,12 +10,16 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/system/os.h"
+#include "platform/window/application.h"
 #include "platform/window/backend.h"
 #include "platform/window/fltk/fltk_backend.h"
-#include "platform/system/os.h"
+#include "platform/window/fltk/fltk_home_snapshot.h"
 
 namespace vcl::backend {
 
@@ -24,6 +28,7 @@ using namespace vcl::fltk;
 namespace {
 
 const char kDialogTitle[] = "ファイルを開く";
+const char kOpenLabel[] = "開く";
 
 // A pattern as the choosers match it (without regard to case). "*.*"
 // matches every name on Windows, with or without a dot; several patterns
@@ -63,8 +68,8 @@ std::vector<std::string> GtkPatterns(const std::string& patterns) {
   }
 }
 
-// GTK 2's dialog where it is installed and the user's FLTK settings allow
-// it (FNFCUsesGTK, on unless set off); GTK 3 and later are not used.
+// GTK's dialog where it is installed and the user's FLTK settings allow it
+// (FNFCUsesGTK, on unless set off).
 bool UsesGtkChooser() { return Fl::option(Fl::OPTION_FNFC_USES_GTK) && GtkChooserAvailable(); }
 
 bool ExecuteGtkChooser(const OpenDialogRequest& request, std::string& fileName) {
@@ -143,18 +148,75 @@ void KindChosen(Fl_Widget* widget, void* data) {
 // The chooser makes a typed name absolute against the process's working
 // folder, not the folder it shows, and writes the result back at every
 // keystroke: a name typed bare is made absolute against the folder shown
-// first, as the user means it.
+// first, as the user means it. A path typed whole (from "/" or "~") is left
+// as typed until Return: at each keystroke the chooser would move to the
+// folder typed so far and rewrite the field under the typing, so that the
+// first "/" empties it and the path comes out scrambled.
 void NameTyped(Fl_Widget* widget, void* data) {
   auto& parts = *static_cast<ChooserParts*>(data);
   const std::string typed = parts.name->value();
+  const bool entered = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+  if (!typed.empty() && (typed[0] == '/' || typed[0] == '~')) {
+    if (entered) parts.nameCallback(widget, parts.nameData);
+    return;
+  }
   const char* shown = parts.chooser->directory();
-  if (!typed.empty() && typed[0] != '/' && typed[0] != '~' && typed[0] != '$' && shown != nullptr && *shown != '\0') {
+  if (!typed.empty() && typed[0] != '$' && shown != nullptr && *shown != '\0') {
     const std::string folder = shown;
     const int cursor = parts.name->position() + static_cast<int>(folder.size()) + 1;
     parts.name->value((folder + (folder.back() == '/' ? "" : "/") + typed).c_str());
     parts.name->position(folder.back() == '/' ? cursor - 1 : cursor);
   }
   parts.nameCallback(widget, parts.nameData);
+}
+
+// FLTK's chooser is laid out for 96 pixels per inch; it grows with the
+// desktop's resolution as the main window does: every widget's place,
+// size and text.
+constexpr double kChooserDpi = 96.0;
+
+// Every widget's place and size is in the window's coordinates; each is
+// scaled alone, as a group's own resizing would move its children again.
+void ScaleWidget(Fl_Widget& widget, double factor) {
+  const auto scaled = [factor](int value) { return static_cast<int>(std::lround(value * factor)); };
+  widget.labelsize(static_cast<Fl_Fontsize>(scaled(widget.labelsize())));
+  if (auto* input = dynamic_cast<Fl_Input_*>(&widget)) {
+    input->textsize(static_cast<Fl_Fontsize>(scaled(input->textsize())));
+  }
+  if (auto* menu = dynamic_cast<Fl_Menu_*>(&widget)) menu->textsize(static_cast<Fl_Fontsize>(scaled(menu->textsize())));
+  if (auto* browser = dynamic_cast<Fl_Browser_*>(&widget)) {
+    browser->textsize(static_cast<Fl_Fontsize>(scaled(browser->textsize())));
+    browser->scrollbar_size(scaled(Fl::scrollbar_size()));
+  }
+  if (auto* files = dynamic_cast<Fl_File_Browser*>(&widget)) {
+    files->iconsize(static_cast<uchar>(scaled(files->iconsize())));
+  }
+  const int x = widget.as_window() != nullptr ? widget.x() : scaled(widget.x());
+  const int y = widget.as_window() != nullptr ? widget.y() : scaled(widget.y());
+  widget.Fl_Widget::resize(x, y, scaled(widget.w()), scaled(widget.h()));
+  if (Fl_Group* group = widget.as_group()) {
+    for (int i = 0; i < group->children(); ++i) ScaleWidget(*group->child(i), factor);
+    group->init_sizes();
+  }
+}
+
+// Before the chooser is shown.
+void ScaleChooser(Fl_Window& window) {
+  const double factor = ScreenDpi() / kChooserDpi;
+  if (std::abs(factor - 1.0) < 0.01) return;
+  ScaleWidget(window, factor);
+  window.size_range(window.w() * 2 / 3, window.h() * 2 / 3);
+}
+
+// Centred on the main window, within the work area of its monitor.
+void PlaceChooser(Fl_Window& window) {
+  Fl_Window* owner = MainWindow();
+  if (owner == nullptr || !owner->shown()) return;
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  WorkAreaOf(owner, sx, sy, sw, sh);
+  const int x = owner->x() + (owner->w() - window.w()) / 2;
+  const int y = owner->y() + (owner->h() - window.h()) / 2;
+  window.position(std::max(sx, std::min(x, sx + sw - window.w())), std::max(sy, std::min(y, sy + sh - window.h())));
 }
 
 bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName) {
@@ -169,11 +231,25 @@ bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName)
   }
   const std::string folder = request.InitialDir.empty() ? "." : request.InitialDir;
   Fl_File_Chooser chooser(folder.c_str(), filter.c_str(), Fl_File_Chooser::SINGLE, kDialogTitle);
+  chooser.ok_label(kOpenLabel);
+  // A preview of an archive is a folder icon or "?": none is offered.
+  chooser.preview(0);
+  chooser.previewButton->hide();
+  chooser.showHiddenButton->position(chooser.previewButton->x(), chooser.showHiddenButton->y());
+  // The chooser's alert ("choose an existing file") carries the program's
+  // title, as every message box does.
+  fl_message_title_default(Application->Title.c_str());
+  fl_message_font(FL_HELVETICA, static_cast<Fl_Fontsize>(std::lround(FL_NORMAL_SIZE * ScreenDpi() / kChooserDpi)));
+  Fl_Window& chooserWindow = *chooser.newButton->window();
+  ScaleChooser(chooserWindow);
   parts.chooser = &chooser;
   Fl_Window* window = nullptr;
+  // The chooser puts itself under the pointer as it is shown; it is moved
+  // before the window manager places it.
   const auto show = [&]() -> Fl_Window& {
     chooser.show();
     window = Fl::first_window();
+    PlaceChooser(*window);
     return *window;
   };
   ShowDialog(show, MainWindow(), kDialogTitle);
@@ -222,7 +298,12 @@ bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) 
   // The press that opened the dialog must not count as the first half of
   // a double click on whatever lies under the pointer in it.
   Fl::event_is_click(0);
-  return UsesGtkChooser() ? ExecuteGtkChooser(request, fileName) : ExecuteFltkChooser(request, fileName);
+  // FLTK's chooser stores its settings in the user's home; they are put
+  // back as they were.
+  const HomeSnapshot kept = FltkSettings();
+  const bool chosen = UsesGtkChooser() ? ExecuteGtkChooser(request, fileName) : ExecuteFltkChooser(request, fileName);
+  kept.Restore();
+  return chosen;
 }
 
 }  // namespace vcl::backend

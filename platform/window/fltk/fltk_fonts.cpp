@@ -75,12 +75,14 @@ std::string JapaneseStandIn(const std::string& face) {
   return proportional.empty() ? any : proportional;
 }
 
+bool japaneseMissing = false;
+
 // Without any font that covers Japanese every text is boxes; the user is
-// told once why, and what to install.
+// told once why, and what to install, on standard error here and in the
+// window by its notice.
 void ReportNoJapaneseFont() {
-  static bool reported = false;
-  if (reported) return;
-  reported = true;
+  if (japaneseMissing) return;
+  japaneseMissing = true;
   std::fprintf(stderr,
                "%s: no Japanese font is installed, so the window's texts show as boxes; "
                "install one, such as Debian's package fonts-ipafont-gothic\n",
@@ -105,6 +107,12 @@ struct Registered {
   std::string fltkName;  // FLTK keeps a pointer to it; map nodes do not move
 };
 
+// FLTK's font table past its own fonts, a slot for each font set here.
+Fl_Font NextFreeSlot() {
+  static int next = FL_FREE_FONT;
+  return static_cast<Fl_Font>(next++);
+}
+
 std::map<std::string, Registered>& Faces() {
   static std::map<std::string, Registered> faces;
   return faces;
@@ -114,7 +122,7 @@ const Registered& Register(const std::string& face) {
   auto& faces = Faces();
   auto found = faces.find(face);
   if (found != faces.end()) return found->second;
-  const Fl_Font slot = static_cast<Fl_Font>(FL_FREE_FONT + faces.size());
+  const Fl_Font slot = NextFreeSlot();
   const std::string family = FamilyFor(face);
   Registered& entry = faces[face] = Registered{slot, family, FltkName(' ', family)};
   Fl::set_font(slot, entry.fltkName.c_str());
@@ -128,6 +136,18 @@ ResolvedFont ResolveFont(const FontLayout& font) {
   // is the pixel size FLTK asks of Xft.
   const Fl_Fontsize size = static_cast<Fl_Fontsize>(Scale(std::abs(font.Height)));
   return {Register(font.Name).face, size};
+}
+
+bool JapaneseFontMissing() { return japaneseMissing; }
+
+ResolvedFont LatinFont(int designSize) {
+  // fontconfig's own sans-serif family, which any system with a font has.
+  static const Fl_Font slot = [] {
+    const Fl_Font free = NextFreeSlot();
+    Fl::set_font(free, " sans-serif");
+    return free;
+  }();
+  return {slot, static_cast<Fl_Fontsize>(Scale(designSize))};
 }
 
 void UseAsDefaultFace(const FontLayout& font) {

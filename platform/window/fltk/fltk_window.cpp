@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/application.h"
 #include "platform/window/backend.h"
 #include "platform/window/fltk/fltk_backend.h"
-#include "platform/window/application.h"
+#include "platform/window/fltk/fltk_home_snapshot.h"
+#include "platform/window/trace.h"
 
 namespace vcl::fltk {
 
@@ -37,6 +39,7 @@ Fl_Window* mainWindow = nullptr;
 // design's resolution.
 constexpr int kDesignFrame = 4;
 constexpr int kDesignCaption = 24;
+constexpr int kLabelIndent = 3;
 
 // The desktop's own text resolution (HiDPI desktops set 144 or 192) wins
 // over the screen's reported size, which many X servers fix at 96 whatever
@@ -197,12 +200,54 @@ Fl_Widget* MakeWidget(TControl& control) {
 }
 
 // Labels grow to their text, as they do on the desktop the form was made
-// for; the window is redrawn because the old text may reach past the new.
+// for: the face that stands in for the designed one may run wider or
+// taller. A label that would then pass the window's designed margin widens
+// the window, which keeps its centre; the window never shrinks. The window
+// is redrawn because the old text may reach past the new.
 void FitLabel(const TControl& control, Fl_Widget& label) {
   int w = 0, h = 0;
   label.measure_label(w, h);
-  label.size(std::max(w, Scale(control.Layout.Width)), label.h());
-  if (label.window() != nullptr) label.window()->redraw();
+  // FLTK draws a left-aligned label 3 pixels in from each side of its box.
+  w += 2 * kLabelIndent;
+  const ControlLayout& layout = control.Layout;
+  label.size(std::max(w, Scale(layout.Width)), std::max(h, Scale(layout.Height)));
+  Fl_Window* window = label.window();
+  if (window == nullptr) return;
+  const int designClient = control.Parent.Layout().Width - 2 * kDesignFrame;
+  const int margin = Scale(std::max(0, designClient - layout.Left - layout.Width));
+  const int needed = label.x() + label.w() + margin;
+  if (needed > window->w()) {
+    const int grown = needed - window->w();
+    if (!control.Parent.Layout().CanResize) window->size_range(needed, window->h(), needed, window->h());
+    window->resize(window->x() - grown / 2, window->y(), needed, window->h());
+  }
+  window->redraw();
+}
+
+// Where no face covers Japanese, every text of the window is boxes and its
+// buttons look alike; a notice in a Latin font below the form's controls
+// says why and what to install. The window grows by its height.
+const char kNoJapaneseFontNotice[] =
+    "No Japanese font is installed, so the texts above show as boxes. Install one, such as Debian's package "
+    "fonts-ipafont-gothic or fonts-noto-cjk, and start the program again.";
+constexpr int kNoticeMargin = 10;
+constexpr int kNoticeTextSize = 13;
+
+void AddFontNotice(Fl_Window& window) {
+  const int margin = Scale(kNoticeMargin);
+  const ResolvedFont font = LatinFont(kNoticeTextSize);
+  fl_font(font.Face, font.Size);
+  int textW = window.w() - 2 * margin - 2 * kLabelIndent, textH = 0;
+  fl_measure(kNoJapaneseFontNotice, textW, textH, 0);
+  auto* notice = new Fl_Box(margin, window.h(), window.w() - 2 * margin, textH + margin);
+  notice->box(FL_NO_BOX);
+  notice->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  notice->labelfont(font.Face);
+  notice->labelsize(font.Size);
+  notice->label(kNoJapaneseFontNotice);
+  window.add(notice);
+  window.size(window.w(), window.h() + notice->h());
+  trace::Write("notice", kNoJapaneseFontNotice);
 }
 
 void ShowState(TControl& control) {
@@ -240,7 +285,25 @@ int Scale(int designPixels) { return static_cast<int>(std::lround(designPixels *
 
 void SetScreenDpi(double dpi) { screenDpi = dpi; }
 
+double ScreenDpi() { return screenDpi; }
+
 Fl_Window* MainWindow() { return mainWindow; }
+
+void WorkAreaOf(Fl_Window* window, int& x, int& y, int& w, int& h) {
+  const int monitor =
+      window != nullptr && window->shown() ? Fl::screen_num(window->x(), window->y(), window->w(), window->h()) : 0;
+  Fl::screen_xywh(x, y, w, h, monitor);
+  // FLTK gives the desktop's work area (the screen without its panels) for
+  // all monitors together; this monitor's is the part of it on the monitor.
+  const int left = std::max(x, Fl::x()), top = std::max(y, Fl::y());
+  const int right = std::min(x + w, Fl::x() + Fl::w()), bottom = std::min(y + h, Fl::y() + Fl::h());
+  if (right > left && bottom > top) {
+    x = left;
+    y = top;
+    w = right - left;
+    h = bottom - top;
+  }
+}
 
 }  // namespace vcl::fltk
 
@@ -261,6 +324,13 @@ void Initialize() {
     std::exit(1);
   }
   fl_open_display(display);
+  // FLTK reads its options from the user's home once, at the first asked
+  // for, and writes the file again as it does: here, and put back so.
+  {
+    const HomeSnapshot kept = FltkSettings();
+    Fl::option(Fl::OPTION_FNFC_USES_GTK);
+    kept.Restore();
+  }
   Fl::get_system_colors();
   Fl::scheme("gtk+");
   SetScreenDpi(DesktopDpi());
@@ -284,11 +354,13 @@ void CreateFormWindow(TForm& form) {
   for (TControl* control : InTabOrder(form)) window->add(MakeWidget(*control));
   window->end();
   for (const auto& control : form.Controls()) ShowState(*control);
+  if (JapaneseFontMissing()) AddFontNotice(*window);
 
-  if (!layout.CanResize) window->size_range(w, h, w, h);
+  // A label may have widened the window, the notice made it taller.
+  if (!layout.CanResize) window->size_range(window->w(), window->h(), window->w(), window->h());
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_work_area(sx, sy, sw, sh, 0);
-  window->position(sx + (sw - w) / 2, sy + (sh - h) / 2);
+  window->position(sx + (sw - window->w()) / 2, sy + (sh - window->h()) / 2);
 
   form.NativeHandle = window;
   mainWindow = window;

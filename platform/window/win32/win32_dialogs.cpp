@@ -1,4 +1,4 @@
-// The open-file dialog, the message box and the beep.
+// The open-file dialog and the beep.
 
 #include <string>
 
@@ -55,12 +55,6 @@ bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) 
   if (!GetOpenFileNameW(&dialog)) return false;
   fileName = win32::Narrow(chosen.c_str(), std::char_traits<wchar_t>::length(chosen.c_str()));
   return true;
-}
-
-void ShowMessageBox(BoxKind kind, const std::string& caption, const std::string& text) {
-  UINT type = MB_OK;
-  if (kind == BoxKind::Error) type |= MB_ICONSTOP;
-  MessageBoxW(win32::DialogOwner(), win32::Widen(text).c_str(), win32::Widen(caption).c_str(), type);
 }
 
 void Beep() { ::MessageBeep(MB_ICONEXCLAMATION); }

@@ -105,11 +105,12 @@ std::wstring AnyProportionalJapaneseFace() {
 // one that Wine's prefixes are given on Linux, so the texts keep the widths
 // they were laid out for; else any proportional Japanese face. A fixed-width
 // face that the system would pick by itself runs past the labels.
+// An empty design face asks for the first Japanese face found.
 std::wstring FaceFor(const std::string& designFace) {
   const std::wstring faces[] = {win32::Widen(designFace), L"MS PGothic", L"MS UI Gothic", L"Meiryo UI",
                                 L"Yu Gothic UI",          L"IPAPGothic"};
   for (const std::wstring& face : faces) {
-    if (FaceInstalled(face)) return face;
+    if (!face.empty() && FaceInstalled(face)) return face;
   }
   const std::wstring proportional = AnyProportionalJapaneseFace();
   return proportional.empty() ? faces[0] : proportional;
@@ -202,11 +203,12 @@ void ShowPendingProgress() {
 }
 
 // Focus must not stay on a control that has just been disabled, or the
-// keyboard would do nothing until the user clicks somewhere.
-// Called once the control is disabled, so that it is never handed the
-// focus back; with no other control enabled the form itself keeps it.
+// keyboard would do nothing until the user clicks somewhere. The system
+// takes the focus from a window as it disables it and gives it to none, so
+// the caller tells whether the control had it. Called once the control is
+// disabled, so that it is never handed the focus back; with no other
+// control enabled the form itself keeps it.
 void MoveFocusFrom(HWND disabled) {
-  if (GetFocus() != disabled) return;
   HWND form = GetParent(disabled);
   HWND next = GetNextDlgTabItem(form, disabled, FALSE);
   SetFocus(next != nullptr && next != disabled && IsWindowEnabled(next) ? next : form);
@@ -437,8 +439,9 @@ void ControlChanged(TControl& control) {
   }
   const bool enabled = control.Enabled;
   const bool wasEnabled = IsWindowEnabled(handle) != FALSE;
+  const bool hadFocus = GetFocus() == handle;
   EnableWindow(handle, enabled ? TRUE : FALSE);
-  if (!enabled) MoveFocusFrom(handle);
+  if (!enabled && hadFocus) MoveFocusFrom(handle);
   if (enabled && !wasEnabled && control.Layout.Kind == ControlKind::Button) OfferFocusTo(handle);
 }
 
@@ -515,6 +518,19 @@ HWND DialogOwner() {
   backend::ShowPendingProgress();
   const auto* main = backend::State().main;
   return main != nullptr && IsWindow(main->handle) ? main->handle : nullptr;
+}
+
+LOGFONTW WindowFont() {
+  LOGFONTW font{};
+  const auto* main = backend::State().main;
+  if (main != nullptr && GetObjectW(main->fonts.front(), sizeof font, &font) == sizeof font) return font;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  font = metrics.lfMessageFont;
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  lstrcpynW(font.lfFaceName, backend::FaceFor(std::string()).c_str(), LF_FACESIZE);
+  return font;
 }
 
 }  // namespace vcl::win32

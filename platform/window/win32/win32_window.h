@@ -12,4 +12,9 @@ namespace vcl::win32 {
 // stay in front of it and it waits for them; nullptr before it exists.
 HWND DialogOwner();
 
+// The font of the main window's controls, which carries the program's
+// Japanese texts; before the window exists, the system's message font in a
+// Japanese face.
+LOGFONTW WindowFont();
+
 }  // namespace vcl::win32
