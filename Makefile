@@ -9,7 +9,7 @@ VERSION := $(shell sed -n 's/^project.portemina_conv VERSION \([0-9.]*\).*/\1/p'
 # holds it in a file (scripts/dist/source-date).
 export SOURCE_DATE_EPOCH ?= $(shell scripts/dist/source-date .)
 
-.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck bench dist clean
+.PHONY: all deps build run test test-asan windows test-windows fuzz memcheck bench bench-windows dist clean
 
 all: build
 
@@ -63,9 +63,18 @@ memcheck: deps
 	ctest --preset memcheck
 
 # Benchmarks, never part of the tests: the decoder and the sample expansion
-# alone, then whole conversions timed against other programs doing the same.
+# alone, then whole conversions timed against other programs doing the same;
+# then the Windows build under Wine, driven through its window, against a
+# Windows I/O floor.
 bench: build
 	python3 bench/compare_conversions.py build/bin
+	$(MAKE) bench-windows
+
+bench-windows:
+	@scripts/install-deps windows-test
+	cmake --preset windows-test
+	cmake --build --preset windows-test
+	bench/windows/run-bench build-win
 
 # The release archives a player downloads, in dist/: the Windows zip and the
 # Linux tarball (its program built in a Debian 11 root) with their

@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using driver::ConvertIn;
 using driver::FilesIn;
 using driver::Read;
 using driver::TempFolder;
@@ -29,20 +30,6 @@ using fixture::Bytes;
 using fixture::ToBytes;
 using vcl::win32::Narrow;
 using vcl::win32::Widen;
-
-// Converts `archive` with the tool in `folder` and returns the end message.
-std::string ConvertIn(const fs::path& folder, const Bytes& archive, int& exitStatus) {
-  TempFolder archiveFolder("archives");
-  Write(archiveFolder.Path() / L"game.dat", archive);
-  ToolWindow tool(folder);
-  ToolWindow::Click(tool.StartButton());
-  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"game.dat").wstring());
-  HWND box = tool.WaitForMessageBox();
-  const std::string message = ToolWindow::MessageText(box);
-  ToolWindow::PressOk(box);
-  exitStatus = message == "変換終了しました。" ? tool.Close() : tool.WaitForExit();
-  return message;
-}
 
 TEST(HostileFolder, AReadOnlyFileIsNotReplaced) {
   TempFolder folder("tool");

@@ -151,7 +151,9 @@ ToolWindow::ToolWindow(const fs::path& folder) : folder_(folder) {
   // A tool that already lies in `folder` (an unpacked release) runs there.
   const fs::path exe = folder / ToolExecutable().filename();
   if (!fs::equivalent(ToolExecutable(), exe, ignored)) {
-    fs::copy_file(ToolExecutable(), exe, fs::copy_options::overwrite_existing);
+    // Removed first: the toolchain's copy does not overwrite under Wine.
+    fs::remove(exe, ignored);
+    fs::copy_file(ToolExecutable(), exe);
   }
   std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
   STARTUPINFOW startup{};
@@ -210,9 +212,15 @@ HWND ToolWindow::WaitForMessageBox() const {
   return WaitFor("message box", [&] { return OwnedDialog(main_, false); });
 }
 
-void ToolWindow::ChooseFile(HWND dialog, const std::wstring& name) {
+void ToolWindow::EnterFileName(HWND dialog, const std::wstring& name) {
   SendMessageW(FirstEdit(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
   Click(GetDlgItem(dialog, IDOK));
+}
+
+HWND ToolWindow::MessageBoxNow() const { return OwnedDialog(main_, false); }
+
+void ToolWindow::ChooseFile(HWND dialog, const std::wstring& name) {
+  EnterFileName(dialog, name);
   // While it closes, the dialog loses its controls before it goes itself
   // and could pass for a message box; the next window looked for comes
   // after it.
@@ -242,6 +250,19 @@ int ToolWindow::WaitForExit() {
 int ToolWindow::Close() {
   PostMessageW(main_, WM_CLOSE, 0, 0);
   return WaitForExit();
+}
+
+std::string ConvertIn(const fs::path& folder, const fixture::Bytes& archive, int& exitStatus) {
+  TempFolder archiveFolder("archives");
+  Write(archiveFolder.Path() / L"game.dat", archive);
+  ToolWindow tool(folder);
+  ToolWindow::Click(tool.StartButton());
+  ToolWindow::ChooseFile(tool.WaitForOpenDialog(), (archiveFolder.Path() / L"game.dat").wstring());
+  HWND box = tool.WaitForMessageBox();
+  const std::string message = ToolWindow::MessageText(box);
+  ToolWindow::PressOk(box);
+  exitStatus = message == "変換終了しました。" ? tool.Close() : tool.WaitForExit();
+  return message;
 }
 
 }  // namespace driver

@@ -44,6 +44,11 @@ std::filesystem::path ToolExecutable();
 // for screenshots (PORTEMINA_SCREENSHOTS, a folder).
 void Screenshot(const std::string& name);
 
+// Converts `archive`, written as game.dat into a folder of its own, with
+// the tool started in `folder`, and returns the end message once it has
+// been answered; `exitStatus` is the tool's, closed after a finished run.
+std::string ConvertIn(const std::filesystem::path& folder, const fixture::Bytes& archive, int& exitStatus);
+
 class ToolWindow {
  public:
   // Copies the tool into `folder`, unless it lies there already, and starts
@@ -71,6 +76,10 @@ class ToolWindow {
   HWND WaitForMessageBox() const;
   // Enters the name and presses the dialog's OK; returns once it has closed.
   static void ChooseFile(HWND dialog, const std::wstring& name);
+  // The same without waiting, and the message box if one shows now, for a
+  // caller that times what follows.
+  static void EnterFileName(HWND dialog, const std::wstring& name);
+  HWND MessageBoxNow() const;
   static std::string MessageText(HWND box);
   static void PressOk(HWND box);
 

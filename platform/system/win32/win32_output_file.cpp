@@ -1,3 +1,18 @@
+// Outputs on Windows. Every file is made and named relative to the output
+// folder's handle through the system's native calls, which take a folder
+// handle where the Win32 calls take only paths; the folder is held open
+// without delete sharing meanwhile, so it cannot be renamed or replaced.
+//
+// An output is made as a hidden temporary that the system deletes when its
+// handle closes, however the process ends. Once complete it is given its
+// name as a second name of the same file (a hard link, made through its own
+// handle), and closing the handle removes the temporary name: a process
+// ended at any moment leaves either what was at the name or the complete
+// output, and no temporary. Where the file system has no hard links (FAT,
+// exFAT), the temporary is marked for deletion just after it is made and
+// unmarked just before it is renamed over the name through its handle;
+// only a process ended between those calls and the next can leave it.
+
 #include "platform/system/file_identity.h"
 #include "platform/system/output_file.h"
 #include "platform/system/win32/win32_os.h"
@@ -5,7 +20,12 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
+#include <ntsecapi.h>
 
+#include <cwchar>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,15 +36,84 @@ namespace {
 
 HANDLE HandleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool IdentityOf(HANDLE file, FileIdentity& identity) {
+constexpr NTSTATUS kSuccess = 0;
+constexpr NTSTATUS kUnsuccessful = static_cast<NTSTATUS>(0xC0000001);
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kDiskFull = static_cast<NTSTATUS>(0xC000007F);
+constexpr NTSTATUS kQuotaExceeded = static_cast<NTSTATUS>(0xC0000044);
+constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043);
+
+// The native calls' information classes used here, by their documented
+// numbers.
+constexpr auto kBasicInformation = static_cast<FILE_INFORMATION_CLASS>(4);
+constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+constexpr auto kRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr auto kLinkInformation = static_cast<FILE_INFORMATION_CLASS>(11);
+constexpr auto kDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
+
+// A name in the folder as the native calls take it: counted UTF-16.
+struct NativeName {
+  explicit NativeName(const std::wstring& name) : text(name) {
+    string.Buffer = text.data();
+    string.Length = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    string.MaximumLength = string.Length;
+  }
+  std::wstring text;
+  UNICODE_STRING string{};
+};
+
+// Opens or makes `name` relative to `folder`. Names of the tool's own are
+// looked up as spelt, which spares a walk through the folder for each new
+// one; the entries' names as the file system compares them.
+NTSTATUS OpenRelative(HANDLE folder, const std::wstring& name, bool exactCase, ACCESS_MASK access, ULONG attributes,
+                      ULONG share, ULONG disposition, ULONG options, HANDLE& file) {
+  NativeName native(name);
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &native.string, exactCase ? 0 : OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  file = nullptr;
+  return NtCreateFile(&file, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
+                      options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+NTSTATUS SetInformation(HANDLE file, void* information, ULONG size, FILE_INFORMATION_CLASS kind) {
+  IO_STATUS_BLOCK io{};
+  return NtSetInformationFile(file, &io, information, size, kind);
+}
+
+// Gives the open file `name` in `folder`, as a second name (a hard link)
+// or in place of its own (a rename), replacing what is there only when
+// asked.
+NTSTATUS GiveName(HANDLE file, HANDLE folder, const std::wstring& name, bool replace, bool asLink) {
+  const std::size_t size = offsetof(FILE_RENAME_INFORMATION, FileName) + name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(size + sizeof(wchar_t), 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = folder;
+  info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::wmemcpy(info->FileName, name.data(), name.size());
+  return SetInformation(file, info, static_cast<ULONG>(size), asLink ? kLinkInformation : kRenameInformation);
+}
+
+// Marks the open file to go when its handle closes, or clears the mark.
+bool MarkForDeletion(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetInformation(file, &disposition, sizeof disposition, kDispositionInformation) == kSuccess;
+}
+
+bool IdentityOf(HANDLE file, FileIdentity& identity, DWORD* attributes = nullptr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return false;
   identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  if (attributes != nullptr) *attributes = info.dwFileAttributes;
   return true;
 }
 
 // The running executable's identity, looked up once: it is the same file
-// for the life of the process, however many existing names are met.
+// for the life of the process, and Windows does not let a running
+// executable be removed or replaced.
 std::optional<FileIdentity> RunningExecutable() {
   const std::wstring self = win32::ModulePath();
   if (self.empty()) return std::nullopt;
@@ -42,76 +131,186 @@ bool IsRunningExecutable(FileIdentity identity) {
   return running && *running == identity;
 }
 
-// Whether what is at `path` (with these attributes) may be replaced: a
-// link to a file itself, never its target, or a file that opening for
-// writing would take and that can be replaced (not held open elsewhere
-// without delete sharing), unless the tool is reading it (the archive) or
-// running from it. A folder, or a link to one, is never replaced.
-bool MayReplace(const std::wstring& path, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (!link && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  HANDLE file =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  FileIdentity identity{};
-  const bool known = IdentityOf(file, identity);
-  CloseHandle(file);
-  return link || (known && !IsOpenForReading(identity) && !IsRunningExecutable(identity));
-}
-
-// Marks the open file to go when its last handle closes, however the
-// process ends, or clears the mark.
-bool SetDeleteOnClose(HANDLE file, bool remove) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = remove ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
-// A new hidden file under a name of the tool's own in `folder`, unique in
-// this process; one left by an ended process of the same number is stepped
-// over.
-HANDLE CreateTemporary(const std::wstring& folder, std::wstring& name) {
-  static unsigned counter = 0;
-  const std::wstring prefix = folder + L".portemina-conv-" + std::to_wstring(GetCurrentProcessId()) + L"-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = prefix + std::to_wstring(counter++) + L".tmp";
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+// The attributes and the index on its volume of the open file, asked of the
+// file alone: the volume's serial number, which Windows' own call also
+// reads, costs a look at the volume each time under Wine.
+bool AttributesAndIndexOf(HANDLE file, DWORD& attributes, std::uint64_t& index) {
+  struct {
+    LARGE_INTEGER creation, access, write, change;
+    ULONG attributes;
+  } basic{};
+  LARGE_INTEGER internal{};
+  IO_STATUS_BLOCK io{};
+  if (NtQueryInformationFile(file, &io, &basic, sizeof basic, kBasicInformation) != kSuccess ||
+      NtQueryInformationFile(file, &io, &internal, sizeof internal, kInternalInformation) != kSuccess) {
+    return false;
   }
-  return INVALID_HANDLE_VALUE;
+  attributes = basic.attributes;
+  index = static_cast<std::uint64_t>(internal.QuadPart);
+  return true;
+}
+
+// Whether what is at `name` in `folder` (on the volume of serial number
+// `volume`) may be replaced: a link itself, never its target, or a file
+// that opening for writing would take, unless the tool is reading it (the
+// archive) or running from it. A folder, or a link to one, is never
+// replaced. A file open elsewhere without delete sharing the system itself
+// refuses to replace.
+bool MayReplace(HANDLE folder, std::uint64_t volume, const std::wstring& name) {
+  HANDLE file = nullptr;
+  if (OpenRelative(folder, name, false, FILE_READ_ATTRIBUTES, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                   FILE_OPEN, FILE_OPEN_REPARSE_POINT, file) != kSuccess) {
+    return false;
+  }
+  DWORD attributes = 0;
+  std::uint64_t index = 0;
+  const bool known = AttributesAndIndexOf(file, attributes, index);
+  CloseHandle(file);
+  if (!known || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  const FileIdentity identity{volume, index};
+  return !(attributes & FILE_ATTRIBUTE_READONLY) && !IsOpenForReading(identity) && !IsRunningExecutable(identity);
+}
+
+// Whether Windows takes `name` as a file's name: none of the characters
+// it reserves, no control character, and no trailing dot or space, which
+// its path rules strip, so that the name would be another file's.
+bool IsNameTheSystemTakes(const std::wstring& name) {
+  if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+  for (wchar_t c : name) {
+    if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c) != nullptr) return false;
+  }
+  return true;
+}
+
+// A hidden name of the tool's own that nobody can foresee: 64 bits from
+// the system's random source.
+std::wstring UnforeseeableName() {
+  unsigned long long bits = 0;
+  if (!RtlGenRandom(&bits, sizeof bits)) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    bits = static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId();
+  }
+  wchar_t digits[17];
+  std::swprintf(digits, 17, L"%016llx", bits);
+  return L".portemina-conv-" + std::wstring(digits) + L".tmp";
+}
+
+// A new hidden file under a temporary name in `folder`, readable too, so
+// that its bytes can be moved to another should its file system turn out
+// to have no hard links, and open to deletion through a second name of it
+// (see TakesHardLinks). With `deleteOnClose` the system removes it when
+// its handle closes; without, it is marked for deletion at once. A file of
+// the same name, however it came there, is stepped over.
+NTSTATUS CreateTemporary(HANDLE folder, bool deleteOnClose, HANDLE& file) {
+  NTSTATUS status = kNameCollision;
+  std::wstring name;
+  for (int attempt = 0; attempt < 16 && status == kNameCollision; ++attempt) {
+    name = UnforeseeableName();
+    status = OpenRelative(folder, name, true, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_HIDDEN,
+                          FILE_SHARE_DELETE, FILE_CREATE,
+                          FILE_NON_DIRECTORY_FILE | (deleteOnClose ? FILE_DELETE_ON_CLOSE : 0), file);
+  }
+  if (status != kSuccess || deleteOnClose || MarkForDeletion(file, true)) return status;
+  // A mark the system did not take: the file is opened again, to go when
+  // that handle closes.
+  CloseHandle(file);
+  if (OpenRelative(folder, name, true, DELETE, 0, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, file) ==
+      kSuccess) {
+    CloseHandle(file);
+  }
+  file = nullptr;
+  return kUnsuccessful;
+}
+
+// Whether the open temporary `file` takes a second name in `folder`: one
+// of the tool's own is given it and taken away again. Only a process
+// ended in between leaves that name.
+bool TakesHardLinks(HANDLE file, HANDLE folder) {
+  const std::wstring probe = UnforeseeableName();
+  if (GiveName(file, folder, probe, false, true) != kSuccess) return false;
+  HANDLE second = nullptr;
+  if (OpenRelative(folder, probe, true, DELETE, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                   FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, second) == kSuccess) {
+    CloseHandle(second);
+  }
+  return true;
+}
+
+// The bytes of the temporary `from`, written so far, copied to a new
+// temporary made for a folder without hard links; `to` holds it.
+bool MoveBytes(HANDLE from, HANDLE folder, HANDLE& to) {
+  if (CreateTemporary(folder, false, to) != kSuccess) return false;
+  constexpr DWORD kPiece = 256 * 1024;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kPiece]);
+  LARGE_INTEGER start{};
+  if (!buffer || !SetFilePointerEx(from, start, nullptr, FILE_BEGIN)) return false;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(from, buffer.get(), kPiece, &got, nullptr)) return false;
+    if (got == 0) return true;
+    DWORD written = 0;
+    if (!WriteFile(to, buffer.get(), got, &written, nullptr) || written != got) return false;
+  }
+}
+
+// What a failed naming means to the user: no room is a write that did not
+// reach the disk; any other refusal, a file that cannot be made under that
+// name.
+OutputStatus NameNotGiven(NTSTATUS status) {
+  return status == kDiskFull || status == kQuotaExceeded ? OutputStatus::NotClosed : OutputStatus::NotCreated;
 }
 
 }  // namespace
 
-// The folder is named by its prefix here; every output's path starts with it.
-OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(prefix) {}
+OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(prefix) {
+  // Held without delete sharing: nobody renames, moves or removes the
+  // folder while the conversion writes into it.
+  const std::wstring path = prefix.empty() ? std::wstring(L".") : win32::Widen(prefix);
+  HANDLE folder =
+      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return;
+  FileIdentity identity{};
+  DWORD attributes = 0;
+  if (!IdentityOf(folder, identity, &attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(folder);
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(folder);
+  volume_ = identity.volume;
+  // Hard links where the file system says it has them, none on FAT and
+  // exFAT; where it says neither (Wine), the first output finds out.
+  DWORD features = 0;
+  wchar_t system[MAX_PATH + 1] = {};
+  if (GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &features, system, MAX_PATH + 1)) {
+    if (features & FILE_SUPPORTS_HARD_LINKS) {
+      links_ = 1;
+    } else if (std::wcsncmp(system, L"FAT", 3) == 0 || std::wcscmp(system, L"exFAT") == 0) {
+      links_ = -1;
+    }
+  }
+  IsRunningExecutable(FileIdentity{});
+}
 
-OutputFolderHandle::~OutputFolderHandle() = default;
+OutputFolderHandle::~OutputFolderHandle() {
+  if (handle_ != -1) CloseHandle(HandleOf(handle_));
+}
 
 OutputFile::~OutputFile() {
   if (handle_ != -1) Remove();
 }
 
 OutputStatus OutputFile::Create(OutputFolderHandle& folder, const std::string& name) {
-  // What is at the name is looked at, never followed; it stays as it was
-  // until the complete output takes its place.
-  const std::string path = folder.Prefix() + name;
-  const std::wstring wide = win32::Widen(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !MayReplace(wide, attributes)) return OutputStatus::Refused;
-  std::wstring temporary;
-  HANDLE file = CreateTemporary(win32::Widen(folder.Prefix()), temporary);
-  if (file == INVALID_HANDLE_VALUE) return OutputStatus::NotCreated;
-  // Until it is complete the output goes with its handle, also when the
-  // process is ended from outside. Where the mark cannot be set, Remove
-  // still deletes it.
-  SetDeleteOnClose(file, true);
+  // A name Windows would refuse is found before anything is written; what
+  // is at a name that it takes is looked at only when the complete output
+  // finds it there, so a new name costs no look.
+  if (folder.handle_ == -1 || !IsNameTheSystemTakes(win32::Widen(name))) return OutputStatus::NotCreated;
+  HANDLE file = nullptr;
+  if (CreateTemporary(HandleOf(folder.handle_), folder.links_ >= 0, file) != kSuccess) return OutputStatus::NotCreated;
   folder_ = &folder;
   name_ = name;
-  temporary_ = win32::Narrow(temporary);
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return OutputStatus::Done;
 }
@@ -165,29 +364,70 @@ OutputStatus OutputFile::Close() {
   if (handle_ == -1) return OutputStatus::NotClosed;
   HANDLE file = HandleOf(handle_);
   handle_ = -1;
-  const std::wstring temporary = win32::Widen(temporary_);
-  // The complete output shows like any file, and stays when closed; the
-  // rename replaces a file or a link of the name, never what a link leads to.
+  HANDLE folder = HandleOf(folder_->handle_);
+  const std::wstring name = win32::Widen(name_);
+  name_.clear();
+  // The complete output shows like any file.
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-  const bool unmarked = SetDeleteOnClose(file, false);
-  const bool closed = CloseHandle(file) != 0;
-  const bool kept =
-      unmarked && closed &&
-      MoveFileExW(temporary.c_str(), win32::Widen(folder_->Prefix() + name_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!kept) DeleteFileW(temporary.c_str());
-  name_.clear();
-  temporary_.clear();
-  return kept ? OutputStatus::Done : OutputStatus::NotClosed;
+  SetInformation(file, &basic, sizeof basic, kBasicInformation);
+
+  const bool asLink = folder_->links_ >= 0;
+  if (!asLink && !MarkForDeletion(file, false)) {
+    CloseHandle(file);
+    return OutputStatus::NotClosed;
+  }
+  // Once unmarked, a temporary to be renamed goes by hand on any failure.
+  const auto drop = [&](OutputStatus why) {
+    if (!asLink) MarkForDeletion(file, true);
+    CloseHandle(file);
+    return why;
+  };
+  // The file system has no hard links after all: the bytes go to a
+  // temporary that is renamed instead, and so do the folder's next.
+  const auto renameInstead = [&]() {
+    folder_->links_ = -1;
+    HANDLE moved = nullptr;
+    const bool copied = MoveBytes(file, folder, moved);
+    CloseHandle(file);
+    if (!copied) {
+      if (moved != nullptr) CloseHandle(moved);
+      return OutputStatus::NotClosed;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(moved);
+    name_ = win32::Narrow(name);
+    return Close();
+  };
+  // A name that exists is looked at now, never followed: what may not be
+  // replaced stays, and the output is refused as opening it for writing
+  // would have been; what may is replaced all at once.
+  const NTSTATUS first = GiveName(file, folder, name, false, asLink);
+  NTSTATUS status = first;
+  if (first == kNameCollision) {
+    if (!MayReplace(folder, folder_->volume_, name)) return drop(OutputStatus::Refused);
+    // A link replaces a name only where links are known to work: Wine
+    // removes what is at the name before it links, and a file system
+    // without links would leave the name empty.
+    if (asLink && folder_->links_ == 0 && !TakesHardLinks(file, folder)) return renameInstead();
+    status = GiveName(file, folder, name, true, asLink);
+  } else if (status != kSuccess && asLink && folder_->links_ == 0) {
+    return renameInstead();
+  }
+  // The system refuses to replace a file that is open elsewhere.
+  if (status == kAccessDenied || status == kSharingViolation) return drop(OutputStatus::Refused);
+  if (status != kSuccess) return drop(NameNotGiven(status));
+  if (asLink) folder_->links_ = 1;
+  // The temporary name goes with the handle; the output keeps its own.
+  CloseHandle(file);
+  return OutputStatus::Done;
 }
 
 void OutputFile::Remove() {
+  // The temporary is marked for deletion from its making: closing its
+  // handle removes it.
   if (handle_ != -1) CloseHandle(HandleOf(handle_));
   handle_ = -1;
-  if (!temporary_.empty()) DeleteFileW(win32::Widen(temporary_).c_str());
   name_.clear();
-  temporary_.clear();
 }
 
 // Windows has no signals to keep off the thread.

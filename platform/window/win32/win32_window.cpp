@@ -1,6 +1,7 @@
 // The form and its controls as native Win32 windows, and the message loop.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace {
 const wchar_t kFormClass[] = L"PorteminaConvForm";
 constexpr int kFirstControlId = 100;
 
+// What a progress bar's native control was last told.
+struct ShownProgress {
+  const TProgressBar* bar;
+  int min, max, position;
+};
+
 // The native side of one form: its window, its fonts and its controls by
 // their command ids.
 struct FormWindow {
@@ -28,6 +35,8 @@ struct FormWindow {
   std::vector<HFONT> fonts;
   std::vector<TControl*> controls;  // index = command id - kFirstControlId
   HWND lastFocus = nullptr;         // given back when the window is active again
+  std::vector<ShownProgress> bars;
+  bool positionsPending = false;  // a bar's position is newer than its control's
 };
 
 struct BackendState {
@@ -158,10 +167,39 @@ void FitLabel(HWND label) {
   }
 }
 
-void ShowProgress(const TProgressBar& bar) {
+// A bar's range reaches its control at once, which a conversion sets once.
+// Its position, which a conversion of many small entries changes for each,
+// reaches it with the window's next round of events or before a dialog
+// opens over it (ShowPendingProgress): every paint a person can see shows
+// the entries written, and the window is painted once a round instead of
+// once an entry.
+void ShowProgress(FormWindow& window, const TProgressBar& bar, bool now) {
+  auto shown =
+      std::find_if(window.bars.begin(), window.bars.end(), [&](const ShownProgress& s) { return s.bar == &bar; });
+  if (shown == window.bars.end()) shown = window.bars.insert(window.bars.end(), {&bar, 0, -1, -1});
   HWND handle = HandleOf(bar);
-  SendMessageW(handle, PBM_SETRANGE32, static_cast<WPARAM>(bar.Min.get()), static_cast<LPARAM>(bar.Max.get()));
-  SendMessageW(handle, PBM_SETPOS, static_cast<WPARAM>(bar.Position.get()), 0);
+  if (shown->min != bar.Min || shown->max != bar.Max) {
+    SendMessageW(handle, PBM_SETRANGE32, static_cast<WPARAM>(bar.Min.get()), static_cast<LPARAM>(bar.Max.get()));
+    shown->min = bar.Min;
+    shown->max = bar.Max;
+    // The control keeps its position inside the new range by itself.
+    now = true;
+    shown->position = -1;
+  }
+  if (shown->position == bar.Position) return;
+  if (now) {
+    SendMessageW(handle, PBM_SETPOS, static_cast<WPARAM>(bar.Position.get()), 0);
+    shown->position = bar.Position;
+  } else {
+    window.positionsPending = true;
+  }
+}
+
+void ShowPendingProgress() {
+  FormWindow* window = State().main;
+  if (window == nullptr || !window->positionsPending) return;
+  window->positionsPending = false;
+  for (const ShownProgress& shown : window->bars) ShowProgress(*window, *shown.bar, true);
 }
 
 // Focus must not stay on a control that has just been disabled, or the
@@ -371,7 +409,7 @@ void CreateFormWindow(TForm& form) {
     const int id = kFirstControlId + static_cast<int>(window->controls.size());
     window->controls.push_back(control);
     control->NativeHandle = CreateControl(*window, *control, id);
-    if (auto* bar = dynamic_cast<TProgressBar*>(control)) ShowProgress(*bar);
+    if (auto* bar = dynamic_cast<TProgressBar*>(control)) ShowProgress(*window, *bar, true);
   }
 
   if (form.OnDropFiles) DragAcceptFiles(window->handle, TRUE);
@@ -394,7 +432,7 @@ void ControlChanged(TControl& control) {
   HWND handle = HandleOf(control);
   if (handle == nullptr) return;
   if (auto* bar = dynamic_cast<TProgressBar*>(&control)) {
-    ShowProgress(*bar);
+    if (FormWindow* window = WindowOf(GetParent(handle))) ShowProgress(*window, *bar, false);
   } else {
     SetWindowTextW(handle, win32::Widen(control.Caption).c_str());
     if (control.Layout.Kind == ControlKind::Label) FitLabel(handle);
@@ -438,6 +476,7 @@ void FormChanged(TForm& form) {
 void RunMessageLoop(TForm& mainForm) {
   MSG message;
   while (!State().quitRequested) {
+    ShowPendingProgress();
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) break;
     Dispatch(message);
@@ -446,8 +485,20 @@ void RunMessageLoop(TForm& mainForm) {
 }
 
 void ProcessMessages() {
+  // A round of messages is a request to the system (under Wine, to its
+  // server) that costs more than writing a small entry: rounds asked for
+  // within 20 ms of the last one are left out, so a conversion of many
+  // small entries runs them every 20 ms, not once an entry. No person sees
+  // a wait that short, and a click on 中止 is still taken before the next
+  // entry after it.
+  constexpr auto kRoundInterval = std::chrono::milliseconds(20);
+  static std::chrono::steady_clock::time_point lastRound;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastRound < kRoundInterval) return;
+  lastRound = now;
   // Messages after a close are still handled, so the window keeps
   // painting while a conversion runs to its end.
+  ShowPendingProgress();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -463,6 +514,8 @@ void ProcessMessages() {
 namespace vcl::win32 {
 
 HWND DialogOwner() {
+  // The window a dialog opens over shows what the program last set.
+  backend::ShowPendingProgress();
   const auto* main = backend::State().main;
   return main != nullptr && IsWindow(main->handle) ? main->handle : nullptr;
 }
