@@ -17,7 +17,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const char kPromptText[] = "変換ボタンを押してファイルを選択してください。";
 const char kConvertingText[] = "変換中．．．";
 const char kStoppedText[] = "変換中止しました。";
 const char kFinishedText[] = "変換終了しました。";
@@ -98,7 +97,8 @@ void TForm1::ConvertFile(const std::string& path) {
   ShowMessage(StopRequested ? kStoppedText : kFinishedText);
   Converting = false;
   StopButton->Enabled = false;
-  MessageLabel->Caption = kPromptText;
+  // Back to the prompt the form description gives the label.
+  MessageLabel->Caption = MessageLabel->Layout.Caption;
 }
 
 // The converter's host: the window between entries and around them.

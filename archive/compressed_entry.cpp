@@ -6,25 +6,21 @@
 
 namespace archive {
 
-Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
-  const std::uint64_t size = entry.Left();
-  // The entry's head holds the whole header of any entry that has one.
-  if (size < CompressedHeader::kSize) return WriteRawEntry(folder, entry, name);
-
+Outcome WriteCompressedEntry(OutputFolder& folder, ScratchSpace& scratch, EntryReader& entry, const std::string& name) {
   // The stream never reaches beyond the entry's own bytes.
   const CompressedHeader header = CompressedHeader::Read(entry.Head());
-  const std::uint64_t packedLength = std::min<std::uint64_t>(header.packedLength, size - CompressedHeader::kSize);
+  const std::uint64_t packedLength =
+      std::min<std::uint64_t>(header.packedLength, entry.Left() - CompressedHeader::kSize);
 
   // The stream is read and expanded a piece at a time and each piece handed
   // to the output as it is made, to be written while the next is made;
   // what unpackedSize asks beyond the stream's end is zeros.
-  std::uint8_t* const output = folder.Buffer();
-  std::uint8_t* const input = folder.StreamBuffer();
-  if (output == nullptr || input == nullptr || !folder.Pieces().Reserve()) return Outcome::OutOfMemory;
+  std::uint8_t* const output = scratch.Output();
+  std::uint8_t* const input = scratch.StreamInput();
   EntryOutput file(folder, name);
-  if (!file.CreateInPieces(header.unpackedSize)) return file.Result();
-  std::size_t skipped = 0;
-  entry.Next(CompressedHeader::kSize, skipped);
+  const Outcome opened = OpenOutput(folder, file, entry, CompressedHeader::kSize, header.unpackedSize,
+                                    output != nullptr && input != nullptr);
+  if (opened != Outcome::Written) return opened;
   const StreamResult result = DecodeStreamInPieces(
       packedLength, [&](std::uint8_t* into, std::size_t n) { return entry.Read(into, n); }, header.unpackedSize,
       {input, output, folder.PieceSize()},
@@ -33,6 +29,10 @@ Outcome WriteCompressedEntry(OutputFolder& folder, EntryReader& entry, const std
   if (result.end == StreamResult::End::kStopped) return file.Result();
   if (result.end == StreamResult::End::kReadFailed) return file.Drop(Outcome::ReadError);
   return file.Finish(header.unpackedSize - result.produced);
+}
+
+std::uint64_t CompressedOutputSize(const std::uint8_t* head, std::uint64_t) {
+  return CompressedHeader::Read(head).unpackedSize;
 }
 
 }  // namespace archive

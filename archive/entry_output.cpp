@@ -2,25 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
-#include "archive/lzss_decoder.h"
 #include "platform/system/paths.h"
 
 namespace archive {
 
-OutputFolder::OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host)
-    : handle_(prefix), pieceSize_(pieceSize), host_(host), pieces_(kBufferHistory + pieceSize) {}
-
-std::uint8_t* OutputFolder::Buffer() {
-  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferHistory + pieceSize_]);
-  return buffer_.get();
-}
-
-std::uint8_t* OutputFolder::StreamBuffer() {
-  if (!streamBuffer_) streamBuffer_.reset(new (std::nothrow) std::uint8_t[LzssDecoder::kInputBufferSize]);
-  return streamBuffer_.get();
-}
+OutputFolder::OutputFolder(const std::string& prefix, std::size_t pieceSize, std::size_t pieceRoom,
+                           ConversionHost& host)
+    : handle_(prefix), pieceSize_(pieceSize), host_(host), pieces_(pieceRoom) {}
 
 namespace {
 

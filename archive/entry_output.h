@@ -1,42 +1,33 @@
 #pragma once
 
-// Where the writers put an entry: the output folder with the one buffer its
-// outputs are made in, and the output step every writer goes through.
+// Where the writers put an entry: the output folder, and the output step
+// every writer goes through.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "archive/conversion.h"
-#include "archive/lzss_format.h"
 #include "archive/piece_writer.h"
 #include "platform/system/output_file.h"
 
 namespace archive {
 
-// The output folder of one conversion, with the buffers its writers share
-// and the host they let run between the pieces of an entry.
+// The output folder of one conversion, with the writing of its outputs'
+// pieces and the host its writers let run between the pieces of an entry.
 class OutputFolder {
  public:
-  // The folder is opened here, once for the whole conversion.
-  OutputFolder(const std::string& prefix, std::size_t pieceSize, ConversionHost& host);
+  // The folder is opened here, once for the whole conversion. Outputs are
+  // handed over in pieces of `pieceSize` bytes, none larger than
+  // `pieceRoom` (the block the writers make them in).
+  OutputFolder(const std::string& prefix, std::size_t pieceSize, std::size_t pieceRoom, ConversionHost& host);
 
   vcl::OutputFolderHandle& Handle() { return handle_; }
   std::size_t PieceSize() const { return pieceSize_; }
 
-  // The buffer the writers make their outputs in, a piece at a time:
-  // kBufferHistory + PieceSize() bytes, obtained at first use and kept, so
-  // one block serves every entry; nullptr when the memory cannot be had.
-  // The decoder keeps the output's last ring-full before each piece.
-  static constexpr std::size_t kBufferHistory = lzss::kRingSize;
-  std::uint8_t* Buffer();
-  // The writing of those pieces, beside the making of the next for long
-  // outputs, from buffers of its own of the same size.
+  // The writing of the pieces, beside the making of the next for long
+  // outputs, from buffers of its own of `pieceRoom` bytes.
   PieceWriter& Pieces() { return pieces_; }
-  // The decoder's buffer of a "B1" entry's stream, as large as it asks;
-  // also obtained at first use and kept.
-  std::uint8_t* StreamBuffer();
 
   // After each piece of an entry that takes more than one.
   void BetweenPieces() { host_.BetweenPieces(); }
@@ -45,9 +36,7 @@ class OutputFolder {
   vcl::OutputFolderHandle handle_;
   std::size_t pieceSize_;
   ConversionHost& host_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
   PieceWriter pieces_;
-  std::unique_ptr<std::uint8_t[]> streamBuffer_;
 };
 
 // One output file, from its creation to its completion, and what became of

@@ -84,19 +84,11 @@ std::size_t EntryReader::Read(std::uint8_t* into, std::size_t size) {
   return got;
 }
 
-void EntryReader::CopyRestInSystem(vcl::OutputFile& file, std::uint64_t piece, const std::function<void()>& between) {
-  // Only an entry that starts on a page of the archive: then each byte lies
-  // as far into its page of the archive as into its page of the output, and
-  // the system moves whole pages. Otherwise it copies them a byte at a time
-  // and takes half as long again as reading and writing them here (256 MiB
-  // on ext4: 0.18 s against 0.12 s, which is what cp takes for the file).
-  if (failed_ || Available() != 0 || entryStart_ % kPageSize != 0) return;
-  while (position_ < entryEnd_) {
-    const std::uint64_t copied = file.CopyFrom(archive_, position_, std::min(entryEnd_ - position_, piece));
-    if (copied == 0) return;
-    position_ += copied;
-    between();
-  }
+std::optional<EntryReader::Rest> EntryReader::Unbuffered() const {
+  if (failed_ || Available() != 0 || position_ >= entryEnd_) return std::nullopt;
+  return Rest{archive_, position_, entryEnd_ - position_};
 }
+
+void EntryReader::Skip(std::uint64_t count) { position_ += std::min(count, Left()); }
 
 }  // namespace archive

@@ -11,9 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-
-#include "platform/system/output_file.h"
+#include <optional>
 
 namespace archive {
 
@@ -56,12 +54,21 @@ class EntryReader {
   // when a read failed.
   std::size_t Read(std::uint8_t* into, std::size_t size);
 
-  // Copies what is left of the entry beyond the buffer into `file` inside
-  // the system, without reading it here, where the system can (Linux:
-  // copy_file_range) and it is faster (an entry that starts on a page),
-  // `piece` bytes at a time with `between` called after each. What it leaves, the system refusing or failing, is read
-  // as usual, so that a failure is told as the read or the write it was.
-  void CopyRestInSystem(vcl::OutputFile& file, std::uint64_t piece, const std::function<void()>& between);
+  // Where the rest of the entry lies in the archive, for a copy that does
+  // not pass through here: once the buffer holds nothing more of the entry
+  // and no read has failed, the archive, the offset of the entry's next
+  // byte and the bytes left; nullopt otherwise, and at the entry's end.
+  struct Rest {
+    std::FILE* archive;
+    std::uint64_t offset;
+    std::uint64_t size;
+  };
+  std::optional<Rest> Unbuffered() const;
+  // The next `count` bytes of the entry, at most Left(), were taken by such
+  // a copy.
+  void Skip(std::uint64_t count);
+  // Where the entry starts in the archive.
+  std::uint64_t Start() const { return entryStart_; }
 
   // The entry's bytes not yet taken.
   std::uint64_t Left() const { return entryEnd_ - position_; }

@@ -11,22 +11,7 @@
 #include <immintrin.h>
 #endif
 
-// Tried (bench/expand_samples_bench.cpp, on a Zen 3 without AVX-512; speed
-// as a multiple of the scalar loop below, which writes 3.5-5.5 GB/s there):
-// - one sample at a time: bound by two byte stores each;
-// - eight codes loaded as one word, two words of samples per turn: the
-//   compiler spilled, 0.2;
-// - the shuffle path below on 16-byte vectors (SSSE3, which nearly every
-//   x86-64 has): 0.85-0.9, its 13 shuffles per 16 codes cost more than the
-//   scalar loop's 16 table loads, so processors without AVX2 run the scalar
-//   loop;
-// - the same on 32-byte vectors (AVX2): 1.75-1.8, kept;
-// - the loop over the chunks left to the compiler: it kept it a loop, with
-//   the chunks in memory, 1.0; unrolled, as below.
-// An AVX-512BW path held the whole table in eight registers and chose among
-// four two-register permutes per 32 codes; it ran on no machine the project
-// is built, tested or measured on, so no test or benchmark could ever show
-// it right or faster, and it went.
+// What was tried on the way to these paths, and how it measured: bench/notes.md.
 
 namespace archive {
 

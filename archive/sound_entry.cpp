@@ -6,14 +6,12 @@
 
 namespace archive {
 
-Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
+Outcome WriteSoundEntry(OutputFolder& folder, ScratchSpace& scratch, EntryReader& entry, const std::string& name) {
   const std::uint64_t size = entry.Left();
-  // The entry's head holds the whole header of any entry that has one.
-  if (size < SoundHeader::kSize) return WriteRawEntry(folder, entry, name);
   const SoundHeader sound = SoundHeader::Read(entry.Head());
   // A WAV file's sizes are 32-bit; a sound too long for them stays as stored.
   WaveHeader wave;
-  if (!WaveHeader::ForSound(sound, wave)) return WriteRawEntry(folder, entry, name);
+  if (!WaveHeader::ForSound(sound, wave)) return WriteRawEntry(folder, scratch, entry, name);
 
   // Codes expanded: what totalLength names, no more than the entry holds
   // and no more than the data chunk has room for.
@@ -25,15 +23,14 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
   // the output as it is made, to be written while the next is made, the
   // codes read as the pieces need them; samples the codes do not fill are
   // zeros.
-  std::uint8_t* const buffer = folder.Buffer();
-  if (buffer == nullptr || !folder.Pieces().Reserve()) return Outcome::OutOfMemory;
+  std::uint8_t* const buffer = scratch.Output();
   // A piece holds PieceSize() bytes, the first at least the header and one
   // sample (the buffer has room for more).
   const std::size_t capacity = std::max(folder.PieceSize(), WaveHeader::kSize + 2);
   EntryOutput output(folder, name);
-  if (!output.CreateInPieces(WaveHeader::kSize + 2 * count)) return output.Result();
-  std::size_t skipped = 0;
-  entry.Next(SoundHeader::kSize, skipped);
+  const Outcome opened =
+      OpenOutput(folder, output, entry, SoundHeader::kSize, WaveHeader::kSize + 2 * count, buffer != nullptr);
+  if (opened != Outcome::Written) return opened;
   wave.Write(buffer);
   std::size_t filled = WaveHeader::kSize;
   std::uint64_t left = count;
@@ -51,6 +48,11 @@ Outcome WriteSoundEntry(OutputFolder& folder, EntryReader& entry, const std::str
     filled = 0;
   } while (left > 0);
   return output.Finish(2 * (std::uint64_t{sound.dataLength} - count));
+}
+
+std::uint64_t SoundOutputSize(const std::uint8_t* head, std::uint64_t size) {
+  WaveHeader wave;
+  return WaveHeader::ForSound(SoundHeader::Read(head), wave) ? WaveHeader::kSize + std::uint64_t{wave.dataBytes} : size;
 }
 
 }  // namespace archive

@@ -17,6 +17,12 @@ namespace archive {
 // and the WAV file keep them.
 struct PcmFormat {
   static constexpr std::size_t kSize = 16;
+  static constexpr std::size_t kFormatTagOffset = 0;
+  static constexpr std::size_t kChannelsOffset = 2;
+  static constexpr std::size_t kSampleRateOffset = 4;
+  static constexpr std::size_t kBytesPerSecondOffset = 8;
+  static constexpr std::size_t kBlockAlignOffset = 12;
+  static constexpr std::size_t kBitsPerSampleOffset = 14;
 
   std::uint16_t formatTag = 1;
   std::uint16_t channels = 1;
@@ -26,16 +32,17 @@ struct PcmFormat {
   std::uint16_t bitsPerSample = 8;
 
   static PcmFormat Read(const std::uint8_t* bytes) {
-    return {LoadLE16(bytes),     LoadLE16(bytes + 2),  LoadLE32(bytes + 4),
-            LoadLE32(bytes + 8), LoadLE16(bytes + 12), LoadLE16(bytes + 14)};
+    return {LoadLE16(bytes + kFormatTagOffset),  LoadLE16(bytes + kChannelsOffset),
+            LoadLE32(bytes + kSampleRateOffset), LoadLE32(bytes + kBytesPerSecondOffset),
+            LoadLE16(bytes + kBlockAlignOffset), LoadLE16(bytes + kBitsPerSampleOffset)};
   }
   void Write(std::uint8_t* bytes) const {
-    StoreLE16(bytes, formatTag);
-    StoreLE16(bytes + 2, channels);
-    StoreLE32(bytes + 4, sampleRate);
-    StoreLE32(bytes + 8, bytesPerSecond);
-    StoreLE16(bytes + 12, blockAlign);
-    StoreLE16(bytes + 14, bitsPerSample);
+    StoreLE16(bytes + kFormatTagOffset, formatTag);
+    StoreLE16(bytes + kChannelsOffset, channels);
+    StoreLE32(bytes + kSampleRateOffset, sampleRate);
+    StoreLE32(bytes + kBytesPerSecondOffset, bytesPerSecond);
+    StoreLE16(bytes + kBlockAlignOffset, blockAlign);
+    StoreLE16(bytes + kBitsPerSampleOffset, bitsPerSample);
   }
 
   // The format of the same sound with 16-bit samples: the rate and the
@@ -76,11 +83,23 @@ struct SoundHeader {
   }
 };
 
+// The RIFF header: "RIFF", the RIFF size (32 bits) at 4, "WAVE" at 8, the
+// "fmt " chunk's tag at 12, its size at 16 and its format block at 20, the
+// "data" chunk's tag at 36 and its size at 40.
 struct WaveHeader {
   static constexpr std::size_t kSize = 44;
+  static constexpr std::size_t kRiffTagOffset = 0;
+  static constexpr std::size_t kRiffSizeOffset = 4;
+  static constexpr std::size_t kWaveTagOffset = 8;
+  static constexpr std::size_t kFmtTagOffset = 12;
+  static constexpr std::size_t kFmtSizeOffset = 16;
+  static constexpr std::size_t kFormatOffset = 20;
+  static constexpr std::size_t kDataTagOffset = 36;
+  static constexpr std::size_t kDataSizeOffset = 40;
   // The RIFF size counts everything after its own field: "WAVE" (4), the
   // "fmt " chunk's header (8) and block (16), the "data" chunk's header (8).
   static constexpr std::uint64_t kRiffOverhead = 4 + 8 + PcmFormat::kSize + 8;
+  static_assert(kFormatOffset + PcmFormat::kSize == kDataTagOffset && kDataSizeOffset + 4 == kSize);
   static constexpr std::uint64_t kMaxRiffSize = 0xFFFFFFFF;
 
   PcmFormat format;
@@ -98,14 +117,14 @@ struct WaveHeader {
     const auto tag = [&](std::size_t at, const char(&text)[5]) {
       for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(text[i]);
     };
-    tag(0, "RIFF");
-    StoreLE32(bytes + 4, dataBytes + static_cast<std::uint32_t>(kRiffOverhead));
-    tag(8, "WAVE");
-    tag(12, "fmt ");
-    StoreLE32(bytes + 16, PcmFormat::kSize);
-    format.Write(bytes + 20);
-    tag(36, "data");
-    StoreLE32(bytes + 40, dataBytes);
+    tag(kRiffTagOffset, "RIFF");
+    StoreLE32(bytes + kRiffSizeOffset, dataBytes + static_cast<std::uint32_t>(kRiffOverhead));
+    tag(kWaveTagOffset, "WAVE");
+    tag(kFmtTagOffset, "fmt ");
+    StoreLE32(bytes + kFmtSizeOffset, PcmFormat::kSize);
+    format.Write(bytes + kFormatOffset);
+    tag(kDataTagOffset, "data");
+    StoreLE32(bytes + kDataSizeOffset, dataBytes);
   }
 };
 

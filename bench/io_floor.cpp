@@ -3,8 +3,8 @@
 // each entry in order, a buffer of the tool's read size at a time) and
 // writes, under each entry's name, a file of the size the tool's output
 // has, from one reused buffer in pieces of the tool's size, with no work in
-// between. What the
-// tool takes beyond this is its own work; what this takes is the kernel's.
+// between. What the tool takes beyond this is its own work; what this takes
+// is the kernel's. Both sizes and the kinds of entry come from archive/.
 // Usage: portemina_io_floor ARCHIVE FOLDER
 
 #include <fcntl.h>
@@ -19,9 +19,8 @@
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
+#include "archive/entry_kinds.h"
 #include "archive/entry_reader.h"
-#include "archive/lzss_format.h"
-#include "archive/sound_format.h"
 
 namespace {
 
@@ -40,18 +39,6 @@ void ReadAll(int fd, std::uint8_t* bytes, std::size_t size, const std::string& w
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
-}
-
-// The size of the file the tool makes of this entry.
-std::uint64_t OutputSize(const std::uint8_t* entry, std::uint32_t size) {
-  using namespace archive;
-  const std::uint16_t tag = size >= kTagSize ? LoadLE16(entry) : 0;
-  if (tag == kCompressedTag && size >= CompressedHeader::kSize) return CompressedHeader::Read(entry).unpackedSize;
-  WaveHeader wave;
-  if (tag == kSoundTag && size >= SoundHeader::kSize && WaveHeader::ForSound(SoundHeader::Read(entry), wave)) {
-    return WaveHeader::kSize + std::uint64_t{wave.dataBytes};
-  }
-  return size;
 }
 
 }  // namespace
@@ -85,7 +72,7 @@ int main(int argc, char** argv) {
     // The first read holds any entry's header, as the tool's does.
     const std::size_t first = size < kReadSize ? size : kReadSize;
     ReadAll(archive, input.get(), first, name);
-    std::uint64_t left = OutputSize(input.get(), size);
+    std::uint64_t left = archive::KindOf(input.get(), size).outputSize(input.get(), size);
     for (std::uint64_t unread = size - first; unread > 0;) {
       const std::size_t n = unread < kReadSize ? static_cast<std::size_t>(unread) : kReadSize;
       ReadAll(archive, input.get(), n, name);

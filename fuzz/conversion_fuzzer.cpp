@@ -87,6 +87,83 @@ void CheckNameRules(const std::string& name) {
     FUZZ_CHECK(name != "." && name != ".." && !name.empty() && name.find_first_of("/\\:") == std::string::npos);
 }
 
+// A record's name as text: up to its first NUL, at most 12 bytes.
+std::optional<std::string> RecordName(const archive::IndexEntry& record) {
+  std::size_t length = 0;
+  while (length < archive::IndexEntry::kNameSize && record.name[length] != 0) ++length;
+  return vcl::DecodeShiftJis(record.name, length);
+}
+
+// What is in the output folder before the conversion, and under which
+// entry's name: header bytes 4 and 5, which the program never reads.
+struct Plant {
+  Planted kind = Planted::Nothing;
+  std::string name;
+};
+
+Plant PlantOf(const std::uint8_t* data, std::size_t size) {
+  Plant plant;
+  if (size < archive::ArchiveHeader::kSize || !std::equal(data, data + 4, archive::kMagic)) return plant;
+  const archive::ArchiveHeader header = archive::ArchiveHeader::Read(data);
+  if (header.entryCount == 0) return plant;
+  plant.kind = static_cast<Planted>(data[4] % 5);
+  const std::uint64_t record =
+      header.indexOffset + std::uint64_t{archive::IndexEntry::kSize} * (data[5] % header.entryCount);
+  if (record + archive::IndexEntry::kSize <= size) {
+    plant.name = RecordName(archive::IndexEntry::Read(data + record)).value_or(std::string());
+  }
+  if (!vcl::IsSafeFileName(plant.name, vcl::NativePathStyle)) plant.kind = Planted::Nothing;
+  return plant;
+}
+
+void PutPlant(const Plant& plant, const std::string& folderPrefix, const std::string& outside) {
+  const std::string at = folderPrefix + plant.name;
+  if (plant.kind == Planted::RegularFile) fixture::WriteFile(at, {'o', 'l', 'd'});
+  if (plant.kind == Planted::Link) fs::create_symlink(outside, at);
+  if (plant.kind == Planted::Fifo) mkfifo(at.c_str(), 0600);
+  if (plant.kind == Planted::Folder) fs::create_directory(at);
+}
+
+// The driver stops at its first complaint, so there is at most one message,
+// and it is one of the conversion's own, naming the archive or an entry;
+// only the failure step of an output file ends the process, always with 1.
+// Returns the message, empty without one.
+std::string CheckMessage(const sandbox::Outcome& outcome, const std::string& path) {
+  FUZZ_CHECK(outcome.messages.size() <= 1);
+  const std::string message = outcome.messages.empty() ? std::string() : outcome.messages.front();
+  const bool endsProcess = StartsWith(message, kOpenErrorText) || StartsWith(message, kWriteErrorText);
+  FUZZ_CHECK(outcome.messages.empty() || endsProcess || message == kNotConvertibleText + path ||
+             message == kReadErrorText + path || StartsWith(message, kOutOfMemoryText));
+  FUZZ_CHECK(outcome.exitStatus.has_value() == endsProcess);
+  FUZZ_CHECK(!outcome.exitStatus || *outcome.exitStatus == 1);
+  return message;
+}
+
+// The files the first `taken` entries must leave, each under its name with
+// its expected bytes, a later one of a name replacing the earlier, beside a
+// planted regular file; each entry's name checked on the way.
+std::map<std::string, Bytes> ExpectedFiles(const std::uint8_t* data, int taken, const Plant& plant) {
+  const archive::ArchiveHeader header = archive::ArchiveHeader::Read(data);
+  const bool plantBlocks = plant.kind == Planted::Fifo || plant.kind == Planted::Folder;
+  std::map<std::string, Bytes> expected;
+  if (plant.kind == Planted::RegularFile) expected[plant.name] = {'o', 'l', 'd'};
+  std::uint64_t position = archive::kDataAreaOffset;
+  for (int i = 0; i < taken; ++i) {
+    const archive::IndexEntry record =
+        archive::IndexEntry::Read(data + header.indexOffset + archive::IndexEntry::kSize * std::uint64_t(i));
+    const std::optional<std::string> name = RecordName(record);
+    FUZZ_CHECK(name.has_value());
+    CheckNameRules(*name);
+    // A name that would leave the folder, or one blocked by what was
+    // planted, ends the process before the progress bar moves.
+    FUZZ_CHECK(vcl::IsSafeFileName(*name, vcl::NativePathStyle));
+    FUZZ_CHECK(!(plantBlocks && *name == plant.name));
+    expected[*name] = ExpectedOutput(data + position, record.size);
+    position += record.size;
+  }
+  return expected;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,34 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = box.ArchivePath();
   fixture::WriteFile(path, Bytes(data, data + size));
 
-  // What is in the output folder before the conversion, and under which
-  // entry's name.
-  Planted planted = Planted::Nothing;
-  std::string plantedName;
-  if (size >= archive::ArchiveHeader::kSize && std::equal(data, data + 4, archive::kMagic) &&
-      archive::ArchiveHeader::Read(data).entryCount > 0) {
-    const archive::ArchiveHeader header = archive::ArchiveHeader::Read(data);
-    planted = static_cast<Planted>(data[4] % 5);
-    const std::uint64_t record =
-        header.indexOffset + std::uint64_t{archive::IndexEntry::kSize} * (data[5] % header.entryCount);
-    if (record + archive::IndexEntry::kSize <= size) {
-      archive::IndexEntry entry = archive::IndexEntry::Read(data + record);
-      std::size_t length = 0;
-      while (length < archive::IndexEntry::kNameSize && entry.name[length] != 0) ++length;
-      plantedName = vcl::DecodeShiftJis(entry.name, length).value_or(std::string());
-    }
-    if (!vcl::IsSafeFileName(plantedName, vcl::NativePathStyle)) planted = Planted::Nothing;
-  }
+  const Plant plant = PlantOf(data, size);
   // Header byte 6, which the program never reads either, as the event
   // processing at which the user clicks 中止: 0 never, k before entry k - 1.
   const std::optional<unsigned long long> stopAt =
       size > 6 && data[6] != 0 ? std::optional<unsigned long long>(data[6] - 1u) : std::nullopt;
   const sandbox::Outcome outcome = box.Run([&](TForm1& form) {
-    const std::string at = form.BaseDir + plantedName;
-    if (planted == Planted::RegularFile) fixture::WriteFile(at, {'o', 'l', 'd'});
-    if (planted == Planted::Link) fs::create_symlink(path + ".outside", at);
-    if (planted == Planted::Fifo) mkfifo(at.c_str(), 0600);
-    if (planted == Planted::Folder) fs::create_directory(at);
+    PutPlant(plant, form.BaseDir, path + ".outside");
     form.StopRequested = false;
     form.StopButton->Enabled = true;
     form.ProgressBar->Max = 0;
@@ -129,27 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     box.StopAfter(stopAt);
     form.ConvertArchive(path);
   });
-  const bool plantedBlocks = planted == Planted::Fifo || planted == Planted::Folder;
+  const bool plantBlocks = plant.kind == Planted::Fifo || plant.kind == Planted::Folder;
 
   // A link is replaced, never followed: nothing appears where it pointed.
   FUZZ_CHECK(!fs::exists(fs::symlink_status(path + ".outside")));
   // Only what was planted may be other than a file: a FIFO or folder that
   // was never opened, a link whose entry was never reached (a reached one
   // is a file now, which the comparison of files below sees).
-  FUZZ_CHECK(outcome.strays.empty() || ((plantedBlocks || planted == Planted::Link) &&
-                                        outcome.strays == std::vector<std::string>{"out/" + plantedName}));
+  FUZZ_CHECK(outcome.strays.empty() || ((plantBlocks || plant.kind == Planted::Link) &&
+                                        outcome.strays == std::vector<std::string>{"out/" + plant.name}));
 
-  // The driver stops at its first complaint, so there is at most one message,
-  // and it is one of the conversion's own, naming the archive or an entry.
-  FUZZ_CHECK(outcome.messages.size() <= 1);
-  const std::string message = outcome.messages.empty() ? std::string() : outcome.messages.front();
-  const bool endsProcess = StartsWith(message, kOpenErrorText) || StartsWith(message, kWriteErrorText);
-  FUZZ_CHECK(outcome.messages.empty() || endsProcess || message == kNotConvertibleText + path ||
-             message == kReadErrorText + path || StartsWith(message, kOutOfMemoryText));
-  // Only the failure step of an output file ends the process, always with 1.
-  FUZZ_CHECK(outcome.exitStatus.has_value() == endsProcess);
-  FUZZ_CHECK(!outcome.exitStatus || *outcome.exitStatus == 1);
-
+  const std::string message = CheckMessage(outcome, path);
   const bool isArchive = size >= archive::ArchiveHeader::kSize && message != kNotConvertibleText + path;
   if (!isArchive) {
     FUZZ_CHECK(outcome.files.empty() && outcome.progressMax == 0);
@@ -161,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(outcome.progressPosition <= header.entryCount);
   // A planted regular file is one more.
   FUZZ_CHECK(outcome.files.size() <=
-             static_cast<std::size_t>(outcome.progressPosition) + (planted == Planted::RegularFile ? 1 : 0));
+             static_cast<std::size_t>(outcome.progressPosition) + (plant.kind == Planted::RegularFile ? 1 : 0));
   // Without a complaint every entry was converted, or every one before the
   // click on 中止.
   if (outcome.messages.empty()) {
@@ -171,32 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A stop is never late: no entry after the click is taken.
   if (stopAt) FUZZ_CHECK(static_cast<unsigned long long>(outcome.progressPosition) <= *stopAt);
 
-  // The entries taken, in order, each with its name and expected bytes; a
-  // later one of a name replaces the earlier.
-  std::map<std::string, Bytes> expected;
-  if (planted == Planted::RegularFile) expected[plantedName] = {'o', 'l', 'd'};
-  std::uint64_t position = archive::kDataAreaOffset;
-  for (int i = 0; i < outcome.progressPosition; ++i) {
-    const archive::IndexEntry record =
-        archive::IndexEntry::Read(data + header.indexOffset + archive::IndexEntry::kSize * std::uint64_t(i));
-    std::size_t length = 0;
-    while (length < archive::IndexEntry::kNameSize && record.name[length] != 0) ++length;
-    const std::optional<std::string> name = vcl::DecodeShiftJis(record.name, length);
-    FUZZ_CHECK(name.has_value());
-    CheckNameRules(*name);
-    // A name that would leave the folder, or one blocked by what was
-    // planted, ends the process before the progress bar moves.
-    FUZZ_CHECK(vcl::IsSafeFileName(*name, vcl::NativePathStyle));
-    FUZZ_CHECK(!(plantedBlocks && *name == plantedName));
-    expected[*name] = ExpectedOutput(data + position, record.size);
-    position += record.size;
-  }
   // Every file is exactly as expected, also when the process ended: an
   // entry's name holds what was there before (the planted file, an earlier
   // entry's output) or the complete new output, never a part of it, and no
   // temporary file of the tool's is left beside them.
   std::vector<std::string> names;
-  for (const auto& [name, bytes] : expected) {
+  for (const auto& [name, bytes] : ExpectedFiles(data, outcome.progressPosition, plant)) {
     names.push_back(name);
     FUZZ_CHECK(box.ReadOutput(name) == bytes);
   }

@@ -17,6 +17,7 @@
 #include "fuzz/target_sandbox.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/expected_wave.h"
+#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -37,28 +38,18 @@ Bytes ExpectedWave(const std::uint8_t* entry, std::size_t size) {
 
 }  // namespace
 
-// The converter's caller, keeping the outcome of the one entry.
-class OneEntryHost final : public archive::ConversionHost {
- public:
-  bool StopBeforeEntry() override { return false; }
-  void SetProgressMaximum(std::uint16_t) override {}
-  void StepProgress() override {}
-  void Report(archive::Outcome outcome, const std::string&) override { outcomes.push_back(outcome); }
-  std::vector<archive::Outcome> outcomes;
-};
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < archive::kTagSize || data[0] != 'P' || data[1] != 'W') return 0;
   const Bytes entry(data, data + size);
 
   sandbox::ConversionSandbox& box = sandbox::TargetSandbox();
   fixture::WriteFile(box.ArchivePath(), fixture::ArchiveBuilder().Add(kName, entry).Build());
-  OneEntryHost host;
+  fixture::RecordingHost host;
   const sandbox::Outcome outcome =
       box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host); });
   FUZZ_CHECK(outcome.strays.empty() && outcome.messages.empty() && !outcome.exitStatus);
-  FUZZ_CHECK(host.outcomes.size() == 1);
-  const archive::Outcome written = host.outcomes.front();
+  FUZZ_CHECK(host.reports.size() == 1);
+  const archive::Outcome written = host.reports.front().first;
 
   // Too short for its header, or too long for a WAV file's 32-bit sizes: the
   // entry is written as stored.

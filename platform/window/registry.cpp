@@ -1,6 +1,5 @@
 #include "platform/window/registry.h"
 
-#include <cctype>
 #include <optional>
 
 #include "platform/window/registry_keys.h"
@@ -16,14 +15,18 @@ std::string TrimBackslashes(const std::string& path) {
   return path.substr(first, last - first + 1);
 }
 
-// Registry names differ in case only for letters of ASCII here: the names
-// the program asks for are ASCII.
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}  // namespace
+
+namespace os {
+
+std::string FoldRegistryCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 
-}  // namespace
+}  // namespace os
 
 TRegistry::TRegistry() = default;
 TRegistry::~TRegistry() { CloseKey(); }
@@ -32,15 +35,17 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   CloseKey();
   std::optional<os::RegistryStrings> strings = os::ReadRegistryKey(TrimBackslashes(key));
   if (!strings) return false;
-  for (auto& [name, text] : *strings) values_.emplace(Lower(name), std::move(text));
+  for (auto& [name, text] : *strings) values_.emplace(os::FoldRegistryCase(name), std::move(text));
   open_ = true;
   return true;
 }
 
-bool TRegistry::ValueExists(const std::string& name) const { return open_ && values_.count(Lower(name)) != 0; }
+bool TRegistry::ValueExists(const std::string& name) const {
+  return open_ && values_.count(os::FoldRegistryCase(name)) != 0;
+}
 
 std::string TRegistry::ReadString(const std::string& name) const {
-  const auto found = values_.find(Lower(name));
+  const auto found = values_.find(os::FoldRegistryCase(name));
   return found != values_.end() ? found->second : std::string();
 }
 

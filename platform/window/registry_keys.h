@@ -20,4 +20,9 @@ namespace vcl::os {
 using RegistryStrings = std::vector<std::pair<std::string, std::string>>;
 std::optional<RegistryStrings> ReadRegistryKey(const std::string& keyPath);
 
+// A registry name or key path in the one case it is compared in: the
+// registry tells names apart without regard to the case of their ASCII
+// letters, and the names the program asks for are ASCII.
+std::string FoldRegistryCase(std::string text);
+
 }  // namespace vcl::os

@@ -93,10 +93,15 @@ TEST(LzssDecode, ExpandsWhatTheFixtureEncoderMade) {
     const std::string line = "line " + std::to_string(i % 17) + " ポルテミナ\n";
     text.insert(text.end(), line.begin(), line.end());
   }
-  const Bytes inputs[] = {{}, Repeat(0, 5000), Repeat('x', 100), text, noise};
-  for (const Bytes& input : inputs) {
-    const Bytes stream = fixture::LzssEncode(input);
-    EXPECT_EQ(Decode(stream, input.size(), stream.size()), input);
+  const struct {
+    const char* what;
+    Bytes input;
+  } cases[] = {
+      {"nothing", {}}, {"zeros", Repeat(0, 5000)}, {"one letter", Repeat('x', 100)}, {"text", text}, {"noise", noise}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes stream = fixture::LzssEncode(c.input);
+    EXPECT_EQ(Decode(stream, c.input.size(), stream.size()), c.input);
   }
 }
 

@@ -1,22 +1,29 @@
 // The executable's own path and code page 932, from the system.
 
 #include "platform/system/os.h"
+#include "platform/system/win32/win32_os.h"
 #include "platform/system/win32/win32_text.h"
 
 #include <windows.h>
 
-namespace vcl::os {
+namespace vcl::win32 {
 
-std::string ExecutablePath() {
+std::wstring ModulePath() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::string();
+    if (n == 0) return std::wstring();
     // A path that filled the buffer may have been cut; try a larger one.
-    if (n < buffer.size()) return win32::Narrow(buffer.data(), n);
+    if (n < buffer.size()) return buffer.substr(0, n);
     buffer.resize(buffer.size() * 2);
   }
 }
+
+}  // namespace vcl::win32
+
+namespace vcl::os {
+
+std::string ExecutablePath() { return win32::Narrow(win32::ModulePath()); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "platform/system/file_identity.h"
 #include "platform/system/output_file.h"
+#include "platform/system/win32/win32_os.h"
 #include "platform/system/win32/win32_text.h"
 
 #include <windows.h>
@@ -28,7 +29,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace vcl {
 
@@ -115,14 +115,9 @@ bool IdentityOf(HANDLE file, FileIdentity& identity, DWORD* attributes = nullptr
 // for the life of the process, and Windows does not let a running
 // executable be removed or replaced.
 std::optional<FileIdentity> RunningExecutable() {
-  std::vector<wchar_t> self(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n == 0) return std::nullopt;
-    if (n < self.size()) break;
-    self.resize(self.size() * 2);
-  }
-  HANDLE file = CreateFileW(self.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const std::wstring self = win32::ModulePath();
+  if (self.empty()) return std::nullopt;
+  HANDLE file = CreateFileW(self.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   FileIdentity running{};

@@ -30,33 +30,9 @@ namespace {
 const char kDialogTitle[] = "ファイルを開く";
 const char kOpenLabel[] = "開く";
 
-// A pattern as the choosers match it (without regard to case). "*.*"
-// matches every name on Windows, with or without a dot; several patterns
-// of one choice become "{a,b}".
-std::string FltkPattern(const std::string& patterns) {
-  std::string joined;
-  std::size_t start = 0;
-  int count = 0;
-  for (;;) {
-    const std::size_t end = patterns.find(';', start);
-    std::string pattern = patterns.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (pattern == "*.*") pattern = "*";
-    joined += (count++ > 0 ? "," : "") + pattern;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return count > 1 ? "{" + joined + "}" : joined;
-}
-
-// The text of a choice: the program's description as it is when it names
-// its patterns itself, as "ポルテミナ(*.dat)" does, else followed by them.
-std::string ChoiceText(const FileFilter& filter) {
-  if (filter.Description.find('(') != std::string::npos) return filter.Description;
-  return filter.Description + " (" + filter.Pattern + ")";
-}
-
-// The patterns of one choice, "*.*" matching every name as on Windows.
-std::vector<std::string> GtkPatterns(const std::string& patterns) {
+// The patterns of one choice as the choosers match them (without regard to
+// case): "*.*" matches every name, as on Windows, with or without a dot.
+std::vector<std::string> ChooserPatterns(const std::string& patterns) {
   std::vector<std::string> list;
   std::size_t start = 0;
   for (;;) {
@@ -66,6 +42,21 @@ std::vector<std::string> GtkPatterns(const std::string& patterns) {
     if (end == std::string::npos) return list;
     start = end + 1;
   }
+}
+
+// The same as one pattern of FLTK's chooser: several become "{a,b}".
+std::string FltkPattern(const std::string& patterns) {
+  const std::vector<std::string> list = ChooserPatterns(patterns);
+  std::string joined;
+  for (std::size_t i = 0; i < list.size(); ++i) joined += (i > 0 ? "," : "") + list[i];
+  return list.size() > 1 ? "{" + joined + "}" : joined;
+}
+
+// The text of a choice: the program's description as it is when it names
+// its patterns itself, as "ポルテミナ(*.dat)" does, else followed by them.
+std::string ChoiceText(const FileFilter& filter) {
+  if (filter.Description.find('(') != std::string::npos) return filter.Description;
+  return filter.Description + " (" + filter.Pattern + ")";
 }
 
 // GTK's dialog where it is installed and the user's FLTK settings allow it
@@ -78,7 +69,7 @@ bool ExecuteGtkChooser(const OpenDialogRequest& request, std::string& fileName) 
   GtkChooserRequest gtk;
   gtk.Title = kDialogTitle;
   for (const FileFilter& choice : request.Filters)
-    gtk.Choices.push_back({choice.Description, GtkPatterns(choice.Pattern)});
+    gtk.Choices.push_back({choice.Description, ChooserPatterns(choice.Pattern)});
   gtk.Selected = request.SelectedFilter;
   gtk.Folder = request.InitialDir;
   return RunGtkChooser(gtk, fileName);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/window/registry_keys.h"
+
 namespace vcl::wine {
 
 namespace {
@@ -177,18 +179,13 @@ void ParseValueLine(const std::string& line, RegistryKey& key) {
     if (!text) return;
     value = {true, *text};
   }
-  key[ToLowerAscii(name)] = value;
+  key[os::FoldRegistryCase(name)] = value;
 }
 
 }  // namespace
 
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::optional<RegistryKey> FindKey(const std::string& regText, const std::string& keyPath) {
-  const std::string wanted = ToLowerAscii(keyPath);
+  const std::string wanted = os::FoldRegistryCase(keyPath);
   std::istringstream lines(regText);
   std::string line;
   bool inKey = false;
@@ -199,7 +196,7 @@ std::optional<RegistryKey> FindKey(const std::string& regText, const std::string
     if (line[0] == '[') {
       std::size_t pos = 1;
       std::optional<std::string> name = ReadEscaped(line, pos, ']');
-      inKey = name && ToLowerAscii(*name) == wanted;
+      inKey = name && os::FoldRegistryCase(*name) == wanted;
       if (inKey && !found) found.emplace();
     } else if (inKey && (line[0] == '"' || line[0] == '@')) {
       ParseValueLine(line, *found);

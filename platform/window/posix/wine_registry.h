@@ -30,6 +30,4 @@ std::string PrefixFolder();
 // has no drive letter or its drive is not mapped.
 std::optional<std::string> MapFolder(const std::string& prefix, const std::string& windowsFolder);
 
-std::string ToLowerAscii(std::string text);
-
 }  // namespace vcl::wine

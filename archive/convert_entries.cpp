@@ -6,30 +6,14 @@
 
 #include "archive/archive_format.h"
 #include "archive/conversion.h"
+#include "archive/entry_kinds.h"
 #include "archive/entry_name.h"
 #include "archive/entry_output.h"
 #include "archive/entry_reader.h"
-#include "archive/entry_writers.h"
-#include "archive/lzss_format.h"
-#include "archive/sound_format.h"
+#include "archive/scratch_space.h"
 #include "platform/system/file_stream.h"
 
 namespace archive {
-
-namespace {
-
-static_assert(EntryReader::kMinHead >= SoundHeader::kSize && EntryReader::kMinHead >= CompressedHeader::kSize);
-
-// The writer the entry's tag selects; an entry shorter than its tag is a
-// stored entry.
-Outcome WriteEntry(OutputFolder& folder, EntryReader& entry, const std::string& name) {
-  const std::uint16_t tag = entry.HeadSize() >= kTagSize ? LoadLE16(entry.Head()) : 0;
-  if (tag == kCompressedTag) return WriteCompressedEntry(folder, entry, name);
-  if (tag == kSoundTag) return WriteSoundEntry(folder, entry, name);
-  return WriteRawEntry(folder, entry, name);
-}
-
-}  // namespace
 
 // Entries are located by adding up the sizes in index order; the index holds
 // no offsets. Every size read from the file is checked against what the file
@@ -67,7 +51,8 @@ void ConvertEntries(const std::string& path, const std::string& folderPrefix, Co
 
   host.SetProgressMaximum(header.entryCount);
 
-  OutputFolder folder(folderPrefix, options.pieceSize, host);
+  OutputFolder folder(folderPrefix, options.pieceSize, ScratchSpace::kHistory + options.pieceSize, host);
+  ScratchSpace scratch(options.pieceSize);
   const std::size_t readSize = EntryReader::ReadSize(options.pieceSize);
   std::unique_ptr<std::uint8_t[]> readBuffer(new (std::nothrow) std::uint8_t[readSize]);
   if (!readBuffer) return host.Report(Outcome::OutOfMemory, path);
@@ -87,7 +72,7 @@ void ConvertEntries(const std::string& path, const std::string& folderPrefix, Co
     // Known to be held in full before anything of it is written.
     if (record.size > *fileLength - position) return host.Report(Outcome::ReadError, path);
     if (!entry.Begin(position, record.size)) return host.Report(Outcome::ReadError, path);
-    const Outcome outcome = WriteEntry(folder, entry, *name);
+    const Outcome outcome = KindOf(entry.Head(), record.size).write(folder, scratch, entry, *name);
     position += record.size;
 
     host.Report(outcome, outcome == Outcome::ReadError ? path : *name);

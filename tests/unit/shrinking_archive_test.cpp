@@ -9,31 +9,23 @@
 #include "archive/conversion.h"
 #include "archive/entry_reader.h"
 #include "tests/support/archive_builder.h"
-#include "tests/support/conversion_sandbox.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using fixture::Bytes;
 
-// Cuts the archive short at its first chance during a long entry.
-class ShrinkingHost final : public archive::ConversionHost {
- public:
-  ShrinkingHost(std::string path, off_t length) : path_(std::move(path)), length_(length) {}
-  bool StopBeforeEntry() override { return false; }
-  void BetweenPieces() override {
-    if (!cut_) cut_ = ::truncate(path_.c_str(), length_) == 0;
-  }
-  void SetProgressMaximum(std::uint16_t) override {}
-  void StepProgress() override {}
-  void Report(archive::Outcome outcome, const std::string&) override { outcomes.push_back(outcome); }
-  std::vector<archive::Outcome> outcomes;
-
- private:
-  std::string path_;
-  off_t length_;
-  bool cut_ = false;
-};
+// A host that cuts the archive at `path` down to `length` bytes at its first
+// chance during a long entry: between two of its pieces.
+fixture::RecordingHost ShrinkingHost(const std::string& path, off_t length) {
+  fixture::RecordingHost host;
+  host.onBetweenPieces = [path, length, cut = false]() mutable {
+    if (!cut) cut = ::truncate(path.c_str(), length) == 0;
+  };
+  return host;
+}
 
 TEST(ShrinkingArchive, AnEntryCutWhileItIsReadLeavesNoPart) {
   const Bytes picture = fixture::ImageLikeData(200000, 3);
@@ -54,18 +46,17 @@ TEST(ShrinkingArchive, AnEntryCutWhileItIsReadLeavesNoPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes archive = fixture::ArchiveBuilder().Add("FIRST.TXT", c.first).Add("LONG.BIN", c.entry).Build();
-    sandbox::ConversionSandbox box;
-    fixture::WriteFile(box.ArchivePath(), archive);
+    fixture::TemporaryFolder folder;
+    fixture::WriteFile(folder.ArchivePath(), archive);
     // Down to the middle of the long entry; pieces of 4 KiB, so the cut
     // falls between two of its reads or copies.
-    ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(16 + c.first.size() + c.entry.size() / 2));
-    const sandbox::Outcome outcome = box.Run([&](TForm1&) {
-      fixture::WriteFile(box.OutputPrefix() + "LONG.BIN", {'o', 'l', 'd'});
-      archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {4096});
-    });
-    EXPECT_EQ(host.outcomes, (std::vector<archive::Outcome>{archive::Outcome::Written, archive::Outcome::ReadError}));
-    EXPECT_EQ(outcome.files, (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
-    EXPECT_EQ(box.ReadOutput("LONG.BIN"), (Bytes{'o', 'l', 'd'}));
+    fixture::RecordingHost host =
+        ShrinkingHost(folder.ArchivePath(), static_cast<off_t>(16 + c.first.size() + c.entry.size() / 2));
+    fixture::WriteFile(folder.Prefix() + "LONG.BIN", {'o', 'l', 'd'});
+    archive::ConvertEntries(folder.ArchivePath(), folder.Prefix(), host, {4096});
+    EXPECT_EQ(host.Outcomes(), (std::vector<archive::Outcome>{archive::Outcome::Written, archive::Outcome::ReadError}));
+    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"FIRST.TXT", "LONG.BIN"}));
+    EXPECT_EQ(folder.Read("LONG.BIN"), (Bytes{'o', 'l', 'd'}));
   }
 }
 
@@ -79,14 +70,15 @@ TEST(StoredEntries, OnAPageOrNotComeOutTheSame) {
                             .Add("ALIGNED.BIN", aligned)
                             .Add("OTHER.BIN", elsewhere)
                             .Build();
-  sandbox::ConversionSandbox box;
-  fixture::WriteFile(box.ArchivePath(), archive);
+  fixture::TemporaryFolder folder;
+  fixture::WriteFile(folder.ArchivePath(), archive);
   for (const std::size_t pieceSize : {std::size_t{64}, std::size_t{4096}, archive::kDefaultPieceSize}) {
     SCOPED_TRACE(pieceSize);
-    ShrinkingHost host(box.ArchivePath(), static_cast<off_t>(archive.size()));
-    box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
-    EXPECT_EQ(box.ReadOutput("ALIGNED.BIN"), aligned);
-    EXPECT_EQ(box.ReadOutput("OTHER.BIN"), elsewhere);
+    folder.Empty();
+    fixture::RecordingHost host = ShrinkingHost(folder.ArchivePath(), static_cast<off_t>(archive.size()));
+    archive::ConvertEntries(folder.ArchivePath(), folder.Prefix(), host, {pieceSize});
+    EXPECT_EQ(folder.Read("ALIGNED.BIN"), aligned);
+    EXPECT_EQ(folder.Read("OTHER.BIN"), elsewhere);
   }
 }
 

@@ -10,36 +10,15 @@
 
 #include "archive/conversion.h"
 #include "tests/support/archive_builder.h"
-#include "tests/support/conversion_sandbox.h"
 #include "tests/support/every_kind_archive.h"
 #include "tests/support/expected_wave.h"
+#include "tests/support/recording_host.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using fixture::Bytes;
-
-// The converter's caller, as quiet as a window whose user does nothing.
-class SilentHost final : public archive::ConversionHost {
- public:
-  bool StopBeforeEntry() override { return false; }
-  void SetProgressMaximum(std::uint16_t) override {}
-  void StepProgress() override {}
-  void Report(archive::Outcome outcome, const std::string& subject) override {
-    if (outcome != archive::Outcome::Written) complaints.push_back(subject);
-  }
-  std::vector<std::string> complaints;
-};
-
-// The same, keeping every outcome with its subject.
-class RecordingHost final : public archive::ConversionHost {
- public:
-  bool StopBeforeEntry() override { return false; }
-  void SetProgressMaximum(std::uint16_t) override {}
-  void StepProgress() override {}
-  void Report(archive::Outcome outcome, const std::string& subject) override { reports.emplace_back(outcome, subject); }
-  std::vector<std::pair<archive::Outcome, std::string>> reports;
-};
 
 TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
   fixture::ArchiveBuilder builder = fixture::EveryKindArchive();
@@ -54,50 +33,42 @@ TEST(OutputPieces, EveryPieceSizeGivesTheSameFiles) {
   expected["LONG.WAV"] = fixture::ExpectedWave(mono, codes, static_cast<std::uint32_t>(codes.size()));
   const Bytes archive = builder.Build();
 
-  sandbox::ConversionSandbox box;
-  fixture::WriteFile(box.ArchivePath(), archive);
+  fixture::TemporaryFolder folder;
+  fixture::WriteFile(folder.ArchivePath(), archive);
   for (const std::size_t pieceSize :
        {std::size_t{1}, std::size_t{2}, std::size_t{45}, std::size_t{4097}, archive::kDefaultPieceSize}) {
     SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
-    SilentHost host;
-    const sandbox::Outcome outcome =
-        box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {pieceSize}); });
-    EXPECT_TRUE(host.complaints.empty());
+    folder.Empty();
+    fixture::RecordingHost host;
+    archive::ConvertEntries(folder.ArchivePath(), folder.Prefix(), host, {pieceSize});
+    std::vector<std::string> complaints;
+    for (const auto& [outcome, subject] : host.reports) {
+      if (outcome != archive::Outcome::Written) complaints.push_back(subject);
+    }
+    EXPECT_TRUE(complaints.empty());
     std::vector<std::string> names;
     for (const auto& [name, bytes] : expected) {
       names.push_back(name);
-      EXPECT_EQ(box.ReadOutput(name), bytes) << name;
+      EXPECT_EQ(folder.Read(name), bytes) << name;
     }
-    EXPECT_EQ(outcome.files, names);
+    EXPECT_EQ(folder.Files(), names);
   }
 }
-
-// Counts the times the window could run its events within entries.
-class CountingHost final : public archive::ConversionHost {
- public:
-  bool StopBeforeEntry() override { return false; }
-  void BetweenPieces() override { ++between; }
-  void SetProgressMaximum(std::uint16_t) override {}
-  void StepProgress() override {}
-  void Report(archive::Outcome outcome, const std::string&) override { outcomes.push_back(outcome); }
-  int between = 0;
-  std::vector<archive::Outcome> outcomes;
-};
 
 TEST(OutputPieces, TheWindowRunsItsEventsDuringALongZeroTail) {
   // Three bytes, then a gigabyte of zeros, which a file system that will
   // not extend a file has written a block at a time.
   const std::uint32_t unpacked = 1u << 30;
-  sandbox::ConversionSandbox box;
-  fixture::WriteFile(box.ArchivePath(),
+  fixture::TemporaryFolder folder;
+  fixture::WriteFile(folder.ArchivePath(),
                      fixture::ArchiveBuilder()
                          .Add("TAIL.B1", fixture::CompressedEntryWithStream({0x07, 'a', 'b', 'c'}, 4, unpacked))
                          .Build());
-  CountingHost host;
-  box.Run([&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host); });
-  EXPECT_EQ(host.outcomes, std::vector<archive::Outcome>{archive::Outcome::Written});
-  EXPECT_GE(host.between, 60) << "the zeros were added in one step";
-  EXPECT_EQ(std::filesystem::file_size(box.OutputPrefix() + "TAIL.B1"), unpacked);
+  fixture::RecordingHost host;
+  archive::ConvertEntries(folder.ArchivePath(), folder.Prefix(), host);
+  EXPECT_EQ(host.Outcomes(), std::vector<archive::Outcome>{archive::Outcome::Written});
+  EXPECT_GE(host.betweenPieces, 60) << "the zeros were added in one step";
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::u8path(folder.Prefix() + "TAIL.B1")), unpacked);
 }
 
 // The buffers a writer makes its output in are the only memory a
@@ -114,15 +85,14 @@ TEST(OutputPieces, ABufferTheSystemCannotGiveEndsTheConversion) {
                             .Add("B.BIN", fixture::CompressedEntry(fixture::ToBytes("compressed")))
                             .Add("C.TXT", fixture::ToBytes("never"))
                             .Build();
-  sandbox::ConversionSandbox box;
-  fixture::WriteFile(box.ArchivePath(), archive);
-  RecordingHost host;
-  box.Run(
-      [&](TForm1&) { archive::ConvertEntries(box.ArchivePath(), box.OutputPrefix(), host, {std::size_t{1} << 48}); });
-  EXPECT_EQ(host.reports, (std::vector<std::pair<archive::Outcome, std::string>>{
+  fixture::TemporaryFolder folder;
+  fixture::WriteFile(folder.ArchivePath(), archive);
+  fixture::RecordingHost host;
+  archive::ConvertEntries(folder.ArchivePath(), folder.Prefix(), host, {std::size_t{1} << 48});
+  EXPECT_EQ(host.reports, (std::vector<std::pair<archive::Outcome, std::string> >{
                               {archive::Outcome::Written, "A.TXT"}, {archive::Outcome::OutOfMemory, "B.BIN"}}));
-  EXPECT_EQ(box.ReadOutput("A.TXT"), fixture::ToBytes("stored"));
-  EXPECT_FALSE(box.ReadOutput("B.BIN"));
+  EXPECT_EQ(folder.Read("A.TXT"), fixture::ToBytes("stored"));
+  EXPECT_FALSE(folder.Read("B.BIN"));
 #endif
 }
 
