@@ -150,6 +150,8 @@ void Report(const char* what, double tool, double floor, double toolFixed, doubl
       "%-44s wall %7.3f s against %7.3f s of the Windows I/O floor (beyond the empty archive's %.3f s "
       "against %.3f s): ratio %.2f (goal <= %.2f) %s\n",
       what, tool, floor, toolFixed, floorFixed, ratio, goal, ratio <= goal ? "meets goal" : "MISSES goal");
+  if (ratio > goal)
+    std::printf("%-44s where the time goes: bench/notes.md, \"The Windows output step under Wine\"\n", "");
 }
 
 }  // namespace
