@@ -10,6 +10,7 @@
 // user include it.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,14 @@ struct OpenDialogRequest {
   std::size_t SelectedFilter;  // zero-based, always a valid index
   std::string InitialDir;      // empty: the dialog's default folder
   bool HideReadOnly, PathMustExist, FileMustExist, EnableSizing;
+  // The shared code's rule for a choice, asked of each one: a dialog that
+  // can stay open stays on a choice refused, and a backend hands back only
+  // a path accepted.
+  std::function<bool(const std::string& path)> Accepts;
 };
 
-// True with the chosen file's full path when the user picked one.
+// True with the chosen file's full path when the user picked one that
+// request.Accepts.
 bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName);
 
 enum class BoxKind { Message, Error };

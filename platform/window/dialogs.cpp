@@ -41,13 +41,14 @@ bool TOpenDialog::Execute() {
   request.PathMustExist = Options.count(ofPathMustExist) != 0;
   request.FileMustExist = Options.count(ofFileMustExist) != 0;
   request.EnableSizing = Options.count(ofEnableSizing) != 0;
+  // Whatever a system's dialog lets through, the program is only ever
+  // handed an existing regular file when it asks for one that exists.
+  const bool fileMustExist = request.FileMustExist;
+  request.Accepts = [fileMustExist](const std::string& path) { return !fileMustExist || os::IsRegularFile(path); };
 
   trace::Write("dialog", request.InitialDir);
   std::string chosen;
   if (!backend::ExecuteOpenDialog(request, chosen)) return false;
-  // Whatever a system's dialog lets through, the program is only ever
-  // handed an existing regular file when it asks for one that exists.
-  if (request.FileMustExist && !os::IsRegularFile(chosen)) return false;
   FileName = chosen;
   return true;
 }

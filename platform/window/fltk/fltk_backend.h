@@ -68,10 +68,11 @@ struct GtkChooserRequest {
   std::vector<GtkChoice> Choices;
   std::size_t Selected = 0;
   std::string Folder;  // empty: the current folder
+  std::function<bool(const std::string& path)> Accepts;
 };
 bool GtkChooserAvailable();
-// Shows the dialog modal to the main window until the user picks a regular
-// file (true, with its path) or cancels.
+// Shows the dialog modal to the main window until the user picks a file
+// request.Accepts (true, with its path) or cancels.
 bool RunGtkChooser(const GtkChooserRequest& request, std::string& fileName);
 
 // The program's icon, for every window it shows.

@@ -72,6 +72,7 @@ bool ExecuteGtkChooser(const OpenDialogRequest& request, std::string& fileName) 
     gtk.Choices.push_back({choice.Description, ChooserPatterns(choice.Pattern)});
   gtk.Selected = request.SelectedFilter;
   gtk.Folder = request.InitialDir;
+  gtk.Accepts = request.Accepts;
   return RunGtkChooser(gtk, fileName);
 }
 
@@ -271,13 +272,14 @@ bool ExecuteFltkChooser(const OpenDialogRequest& request, std::string& fileName)
     const char* value = chooser.value();
     if (value == nullptr || *value == '\0') break;
     const std::string path = value;
-    if (os::IsRegularFile(path)) {
+    // A folder opens; a choice refused is none, and the dialog stays.
+    if (os::IsFolder(path)) {
+      chooser.directory(path.c_str());
+    } else if (request.Accepts(path)) {
       fileName = path;
       chosen = true;
       break;
     }
-    // A folder opens; anything else is no choice, and the dialog stays.
-    if (os::IsFolder(path)) chooser.directory(path.c_str());
     ShowDialog(show, MainWindow(), kDialogTitle);
   }
   return chosen;

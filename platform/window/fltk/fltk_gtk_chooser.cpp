@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system/os.h"
 #include "platform/window/fltk/fltk_backend.h"
 #include "platform/window/fltk/fltk_home_snapshot.h"
 
@@ -242,8 +241,8 @@ bool RunGtkChooser(const GtkChooserRequest& request, std::string& fileName) {
     char* name = gtk->file_chooser_get_filename(dialog);
     const std::string path = name != nullptr ? name : "";
     if (name != nullptr) gtk->free(name);
-    // Anything but a regular file is no choice, and the dialog stays.
-    if (os::IsRegularFile(path)) {
+    // A choice refused is none, and the dialog stays.
+    if (request.Accepts(path)) {
       fileName = path;
       chosen = true;
       break;

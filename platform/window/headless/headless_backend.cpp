@@ -42,7 +42,8 @@ void ProcessMessages() {
 }
 
 bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) {
-  return theUser != nullptr && theUser->PickFile(request, fileName);
+  // A pick closes the dialog at once; one refused is no choice.
+  return theUser != nullptr && theUser->PickFile(request, fileName) && request.Accepts(fileName);
 }
 
 void ShowMessageBox(BoxKind, const std::string&, const std::string& text) {

@@ -54,7 +54,9 @@ bool ExecuteOpenDialog(const OpenDialogRequest& request, std::string& fileName) 
 
   if (!GetOpenFileNameW(&dialog)) return false;
   fileName = win32::Narrow(chosen.c_str(), std::char_traits<wchar_t>::length(chosen.c_str()));
-  return true;
+  // The system's dialog has closed on its own checks; a choice the
+  // program's rule refuses is no choice.
+  return request.Accepts(fileName);
 }
 
 void Beep() { ::MessageBeep(MB_ICONEXCLAMATION); }
