@@ -44,37 +44,15 @@ Bytes LargeCompressedEntry(std::uint32_t bytes) {
   return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), bytes);
 }
 
-// Sends `signal` to the tool from a second process once the tool has
-// written `bytes`, `count` times back to back: the setup runs in the tool's
-// process before it starts, and the process it forks follows the tool's
-// count of bytes written.
+// Sends `signal` to the tool once it has written `bytes`, `count` times
+// back to back.
 fixture::ChildSetup SignalAfterWriting(int signal, unsigned long long bytes, int count = 1) {
   return [=] {
     const pid_t tool = getpid();
-    const pid_t watcher = fork();
-    if (watcher < 0) return false;
-    if (watcher > 0) return true;
-    // The test reads the tool's output until every writer has closed it.
-    close(STDOUT_FILENO);
-    const std::string io = "/proc/" + std::to_string(tool) + "/io";
-    for (int polls = 0; polls < 60000; ++polls) {
-      std::FILE* file = std::fopen(io.c_str(), "r");
-      if (file == nullptr) _exit(0);
-      char key[32];
-      unsigned long long value = 0;
-      unsigned long long written = 0;
-      while (std::fscanf(file, "%31s %llu", key, &value) == 2) {
-        if (std::strcmp(key, "wchar:") == 0) written = value;
+    return fixture::AfterWriting(bytes, [=] {
+      for (int sent = 0; sent < count && kill(tool, signal) == 0; ++sent) {
       }
-      std::fclose(file);
-      if (written >= bytes) {
-        for (int sent = 0; sent < count && kill(tool, signal) == 0; ++sent) {
-        }
-        _exit(0);
-      }
-      usleep(1000);
-    }
-    _exit(0);
+    })();
   };
 }
 

@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::AfterWriting;
 using fixture::ArchiveBuilder;
 using fixture::Bytes;
 using fixture::FileOf;
@@ -56,38 +57,6 @@ Bytes LargeCompressedEntry(std::uint32_t bytes) {
     for (int i = 0; i < 8; ++i) stream.insert(stream.end(), {0x00, 0x0F});
   }
   return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), bytes);
-}
-
-// Runs `action` from a second process once the tool has written `bytes`:
-// the setup runs in the tool's process before it starts, and the process
-// it forks follows the tool's count of bytes written.
-fixture::ChildSetup AfterWriting(unsigned long long bytes, std::function<void()> action) {
-  return [=] {
-    const pid_t tool = getpid();
-    const pid_t watcher = fork();
-    if (watcher < 0) return false;
-    if (watcher > 0) return true;
-    // The test reads the tool's output until every writer has closed it.
-    close(STDOUT_FILENO);
-    const std::string io = "/proc/" + std::to_string(tool) + "/io";
-    for (int polls = 0; polls < 60000; ++polls) {
-      std::FILE* file = std::fopen(io.c_str(), "r");
-      if (file == nullptr) _exit(0);
-      char key[32];
-      unsigned long long value = 0;
-      unsigned long long written = 0;
-      while (std::fscanf(file, "%31s %llu", key, &value) == 2) {
-        if (std::strcmp(key, "wchar:") == 0) written = value;
-      }
-      std::fclose(file);
-      if (written >= bytes) {
-        action();
-        _exit(0);
-      }
-      usleep(1000);
-    }
-    _exit(0);
-  };
 }
 
 TEST(SystemFallbacks, AFailedRenameLeavesNoTemporary) {

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace fixture {
 
@@ -20,6 +22,35 @@ bool SetLimit(int resource, std::uint64_t bytes) {
 }
 
 }  // namespace
+
+ChildSetup AfterWriting(unsigned long long bytes, std::function<void()> action) {
+  return [=] {
+    const pid_t tool = getpid();
+    const pid_t watcher = fork();
+    if (watcher < 0) return false;
+    if (watcher > 0) return true;
+    // The test reads the tool's output until every writer has closed it.
+    close(STDOUT_FILENO);
+    const std::string io = "/proc/" + std::to_string(tool) + "/io";
+    for (int polls = 0; polls < 60000; ++polls) {
+      std::FILE* file = std::fopen(io.c_str(), "r");
+      if (file == nullptr) _exit(0);
+      char key[32];
+      unsigned long long value = 0;
+      unsigned long long written = 0;
+      while (std::fscanf(file, "%31s %llu", key, &value) == 2) {
+        if (std::strcmp(key, "wchar:") == 0) written = value;
+      }
+      std::fclose(file);
+      if (written >= bytes) {
+        action();
+        _exit(0);
+      }
+      usleep(1000);
+    }
+    _exit(0);
+  };
+}
 
 ChildSetup LimitAddressSpace(std::uint64_t bytes) {
   return [bytes] { return SetLimit(RLIMIT_AS, bytes); };

@@ -23,6 +23,11 @@ ChildSetup LimitFileSize(std::uint64_t bytes);
 // what the folders hold is gone for the tool and for no one else.
 ChildSetup HideFolders(std::vector<std::string> folders);
 
+// Runs `action` from a second process once the tool has written `bytes`:
+// the step forks a watcher in the tool's process before it starts, which
+// follows the tool's count of bytes written.
+ChildSetup AfterWriting(unsigned long long bytes, std::function<void()> action);
+
 // Why this machine does not let a process make mounts of its own (no
 // privilege, no namespaces), or empty when it does: tried in a child
 // process, so that nothing here changes. A test that needs them skips with
