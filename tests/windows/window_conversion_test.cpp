@@ -528,6 +528,32 @@ class ScreenImage {
     }
     return false;
   }
+  bool HasInk() const {
+    for (int y = 0; y < height_; ++y) {
+      if (RowHasInk(y)) return true;
+    }
+    return false;
+  }
+  bool operator==(const ScreenImage& other) const {
+    return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
+  }
+
+  // What `window` shows once its process has painted it. A window of
+  // another process is painted when that process gets to it, which under a
+  // loaded machine can be well after it was found, so the screen is read
+  // until two reads a moment apart agree and show ink, for ten seconds at
+  // most; a window that never shows ink is returned as it is.
+  static ScreenImage Painted(HWND window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    ScreenImage last(window);
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ScreenImage next(window);
+      const bool settled = next.HasInk() && next == last;
+      last = std::move(next);
+      if (settled || std::chrono::steady_clock::now() >= deadline) return last;
+    }
+  }
 
  private:
   int width_ = 0, height_ = 0;
@@ -537,7 +563,7 @@ class ScreenImage {
 // The number of pixel columns, counted from the left of `window`, up to the
 // last one with ink: how far its drawn text reaches.
 int InkWidth(HWND window) {
-  const ScreenImage image(window);
+  const ScreenImage image = ScreenImage::Painted(window);
   int ink = 0;
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < image.Width(); ++x) {
@@ -664,7 +690,7 @@ TEST(WindowConversion, MessageBoxesRead) {
     EXPECT_NEAR(boxBounds.left + boxBounds.right, window.left + window.right, 2);
     EXPECT_NEAR(boxBounds.top + boxBounds.bottom, window.top + window.bottom, 2);
 
-    const ScreenImage image(text);
+    const ScreenImage image = ScreenImage::Painted(text);
     const std::size_t lines = InkLines(image).size();
     const auto breaks = static_cast<std::size_t>(std::count(expected.text.begin(), expected.text.end(), '\n'));
     EXPECT_EQ(lines > breaks + 1, expected.wraps) << lines << " lines drawn";
@@ -747,6 +773,11 @@ TEST(WindowConversion, StopIsGreyedTheMomentItIsTaken) {
     TempFolder toolFolder("tool");
     ToolWindow tool(toolFolder.Path());
     StartLongEntry(tool, archive);
+    // The button is repainted enabled when the tool's thread gets to it.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ShowsEnabledText(tool.StopButton()) && std::chrono::steady_clock::now() < painted) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_TRUE(ShowsEnabledText(tool.StopButton())) << "中止 is not on during the conversion";
     // The window in front again after the open dialog, as a window manager
     // puts it (without one, Wine leaves no window active), and 中止 with the
