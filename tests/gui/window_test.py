@@ -1270,7 +1270,23 @@ def fonts_config(work, name, font_files):
 
 def ink_box(session, window, top, bottom):
     """Where something is drawn in a band of a window's rows, top to bottom
-    in pixels: (left, right) of the dark pixels, None if there are none."""
+    in pixels: (left, right) of the dark pixels, None if there are none.
+    The tool paints when its loop gets to it, which on a loaded machine can
+    be after the window is mapped, so the band is read until two reads a
+    moment apart agree on some ink, for ten seconds at most."""
+    deadline = time.monotonic() + 10
+    last = ink_box_once(session, window, top, bottom)
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        now = ink_box_once(session, window, top, bottom)
+        if now is not None and now == last:
+            return now
+        last = now
+    return last
+
+
+def ink_box_once(session, window, top, bottom):
+    """One read of ink_box's band."""
     info = session.x("xwininfo", "-id", window).stdout
     origin = [int(line.split(":")[1]) for line in info.splitlines()
               if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
