@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/child_output.h"
+
 namespace fixture {
 
 namespace {
@@ -99,13 +101,7 @@ std::string PrivateMountsRefused() {
     _exit(0);
   }
   close(pipeFds[1]);
-  std::string reason;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) reason.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const auto [reason, status] = ReadToEndThenWait(pipeFds[0], child);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
   return reason.empty() ? std::string("the probe did not finish") : reason;
 }

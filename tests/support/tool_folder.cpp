@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/child_output.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -58,15 +60,9 @@ bool RunProgram(const std::vector<std::string>& command, std::string* output = n
     _exit(127);
   }
   close(pipeFds[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (output != nullptr) *output = text.substr(0, text.find('\n'));
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const fixture::ChildOutput ended = fixture::ReadToEndThenWait(pipeFds[0], child);
+  if (output != nullptr) *output = ended.text.substr(0, ended.text.find('\n'));
+  return WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0;
 }
 
 // Mounted through FUSE, as its daemon says, not the folder under it.
@@ -201,13 +197,7 @@ RunResult ToolFolder::RunExecutable(const std::string& executable,
     _exit(127);
   }
   close(pipeFds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const auto [text, status] = fixture::ReadToEndThenWait(pipeFds[0], child);
 
   RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
   std::size_t start = 0;
