@@ -336,6 +336,25 @@ class Image:
     def ink(self, left, top):
         return self.pixel(left, top) != self.face
 
+    def has_ink(self):
+        return self.pixels != self.face * (len(self.pixels) // 3)
+
+
+def painted(window):
+    """What a window shows once the tool has painted it: the tool paints when
+    its loop gets to it, which on a loaded machine can be after the window is
+    found, so it is read until two reads a moment apart agree and show ink,
+    for ten seconds at most."""
+    deadline = time.monotonic() + 10
+    last = Image(window)
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        now = Image(window)
+        if now.has_ink() and now.pixels == last.pixels:
+            return now
+        last = now
+    return last
+
 
 def first_line_glyphs(image):
     """The different shapes among the glyphs of the first line of text, from
@@ -382,7 +401,7 @@ def message_box_keys_and_mouse(env):
             tool.wait_active("the main window", tool.main)
             drop(env, tool, path)
             box = tool.end_message()
-            image = Image(box)
+            image = painted(box)
             expect(first_line_glyphs(image) >= 5, "the end message is drawn as boxes")
             if close == "Return":
                 env["screenshot"]("message-box-plain-prefix")
