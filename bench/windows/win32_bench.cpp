@@ -8,11 +8,18 @@
 //   one stored entry of 256 MiB into an empty folder       goal <= 1.10
 //
 // Each ratio is of the costs beyond a conversion of an empty archive, which
-// each side also runs: what the tool's window does around a conversion and
-// the floor's process start are the same whatever the archive, and the
-// goals are of the cost per entry. The floor is also run with the tool's own output step in place
-// of plain CreateFileW, which tells the output's share of the tool's cost
-// from the window's and the converter's.
+// each side also runs: what the tool's window does around a conversion is
+// the same whatever the archive, and the goals are of the cost per entry.
+// The floor is timed by its own clock, from the archive's opening to the
+// last file's closing, which it prints, not from outside its process: Wine
+// starts a console host beside a console program, and how much of that
+// start the process waits for depends on how long it runs (an empty
+// archive's run waits for all of it, 0.085 s against 0.035 s from a shell;
+// a run of 256 MiB for little), so that the process's time less an empty
+// run's would take too much off long runs (one stored entry of 256 MiB:
+// 0.12 s left of the floor's own 0.165 s). The floor is also run with the
+// tool's own output step in place of plain CreateFileW, which tells the
+// output's share of the tool's cost from the window's and the converter's.
 //
 //   portemina_win32_bench TOOL FLOOR WORK    (Windows paths; WORK a folder)
 
@@ -21,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -77,26 +85,41 @@ double ToolRun(const fs::path& archive, const fs::path& folder) {
   return seconds;
 }
 
-// One run of the floor in `folder`, from its process's start to its end.
+// One run of the floor in `folder`: the seconds it reports.
 double FloorRun(const wchar_t* mode, const fs::path& archive, const fs::path& folder) {
   std::wstring commandLine =
       L"\"" + gFloor.wstring() + L"\" " + mode + L" \"" + archive.wstring() + L"\" \"" + folder.wstring() + L"\"";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0) || !SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0)) {
+    std::fprintf(stderr, "portemina_win32_bench: no pipe for the floor\n");
+    std::exit(1);
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  const Clock::time_point start = Clock::now();
-  if (!CreateProcessW(gFloor.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+  if (!CreateProcessW(gFloor.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                       &startup, &process)) {
     std::fprintf(stderr, "portemina_win32_bench: the floor did not start\n");
     std::exit(1);
   }
+  CloseHandle(writeEnd);
+  std::string said;
+  char buffer[256];
+  DWORD got = 0;
+  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) said.append(buffer, got);
+  CloseHandle(readEnd);
   WaitForSingleObject(process.hProcess, INFINITE);
-  const double seconds = Since(start);
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  if (status != 0) {
+  char* end = nullptr;
+  const double seconds = std::strtod(said.c_str(), &end);
+  if (status != 0 || end == said.c_str()) {
     std::fprintf(stderr, "portemina_win32_bench: the floor failed\n");
     std::exit(1);
   }
