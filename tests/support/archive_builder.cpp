@@ -1,7 +1,6 @@
 #include "tests/support/archive_builder.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "archive/lzss_format.h"
@@ -114,10 +113,19 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
   if (!file.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-std::optional<Bytes> ReadFile(const std::string& path) {
+std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  // A block at a time: the tests read executables of megabytes, which a
+  // character at a time took seconds each under valgrind.
+  Bytes bytes;
+  char block[64 * 1024];
+  while (file.read(block, sizeof block) || file.gcount() > 0) {
+    const auto* const from = reinterpret_cast<const std::uint8_t*>(block);
+    bytes.insert(bytes.end(), from, from + file.gcount());
+  }
+  if (file.bad()) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace fixture

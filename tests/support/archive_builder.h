@@ -4,6 +4,7 @@
 // makes the small fixture it needs, valid or damaged on purpose.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ class ArchiveBuilder {
 
 // Throws when the file cannot be written in full.
 void WriteFile(const std::string& path, const Bytes& bytes);
-std::optional<Bytes> ReadFile(const std::string& path);
+// The whole file; nothing when it cannot be opened or read.
+std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 
 }  // namespace fixture

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "tests/support/archive_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -47,9 +47,7 @@ std::vector<std::string> TemporaryFolder::Files() const {
 }
 
 std::optional<Bytes> TemporaryFolder::Read(const std::string& name) const {
-  std::ifstream file(fs::u8path(output_ + "/" + name), std::ios::binary);
-  if (!file) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return ReadFile(fs::u8path(output_ + "/" + name));
 }
 
 }  // namespace fixture

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
 #include <commctrl.h>
 
 #include "platform/system/win32/win32_text.h"
+#include "tests/support/archive_builder.h"
 
 namespace driver {
 
@@ -118,9 +118,7 @@ void Write(const fs::path& path, const fixture::Bytes& bytes) {
 }
 
 fixture::Bytes Read(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fixture::Bytes{'<', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
-  return fixture::Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return fixture::ReadFile(path).value_or(fixture::Bytes{'<', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'});
 }
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
