@@ -1,5 +1,6 @@
 #include "tests/support/archive_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -25,9 +26,9 @@ void AppendLE32(Bytes& out, std::uint32_t v) {
 }
 
 Bytes CompressedEntryWithStream(const Bytes& stream, std::uint32_t packedLength, std::uint32_t unpackedSize) {
-  Bytes entry(archive::CompressedHeader::kSize);
+  Bytes entry(archive::CompressedHeader::kSize + stream.size());
   archive::CompressedHeader{packedLength, unpackedSize}.Write(entry.data());
-  entry.insert(entry.end(), stream.begin(), stream.end());
+  std::copy(stream.begin(), stream.end(), entry.begin() + archive::CompressedHeader::kSize);
   return entry;
 }
 
@@ -40,11 +41,11 @@ Bytes CompressedEntry(const Bytes& content) {
 Bytes SoundEntry(const SoundFormat& format, const Bytes& codes, std::optional<std::uint32_t> totalLength,
                  std::optional<std::uint32_t> dataLength) {
   using archive::SoundHeader;
-  Bytes entry(SoundHeader::kSize);
+  Bytes entry(SoundHeader::kSize + codes.size());
   const SoundHeader header{totalLength.value_or(static_cast<std::uint32_t>(SoundHeader::kSize + codes.size())), format,
                            dataLength.value_or(static_cast<std::uint32_t>(codes.size()))};
   header.Write(entry.data());
-  entry.insert(entry.end(), codes.begin(), codes.end());
+  std::copy(codes.begin(), codes.end(), entry.begin() + SoundHeader::kSize);
   return entry;
 }
 
