@@ -1,7 +1,7 @@
 // The Windows goals of `make bench`, measured under Wine: the tool, driven
 // through its window as a user drives it (変換, the archive chosen in the
 // dialog, until the end message shows), against the Windows I/O floor
-// (portemina_win32_io_floor), alternating A B A B and taking medians:
+// (portemina_win32_io_floor), alternating A B C A B C and taking medians:
 //
 //   4,000 stored entries of 16 B into an empty folder      goal <= 1.5
 //   the same archive again over its outputs                goal <= 4.0
@@ -78,7 +78,7 @@ double ToolRun(const fs::path& archive, const fs::path& folder) {
   const double seconds = Since(start);
   const std::string message = ToolWindow::MessageText(box);
   ToolWindow::PressOk(box);
-  if (message != "変換終了しました。" || tool.Close() != 0) {
+  if (message != driver::kFinished || tool.Close() != 0) {
     std::fprintf(stderr, "portemina_win32_bench: the tool said %s\n", message.c_str());
     std::exit(1);
   }
@@ -152,7 +152,6 @@ struct Medians {
 
 std::vector<Medians> Measure(const std::vector<Sides>& sides, bool again, int runs) {
   std::vector<std::vector<double>> fresh(sides.size()), over(sides.size());
-  std::vector<fs::path> folders;
   for (int run = 0; run < runs; ++run) {
     for (std::size_t s = 0; s < sides.size(); ++s) {
       const fs::path folder = NewFolder(sides[s].name);
@@ -214,7 +213,11 @@ int wmain(int argc, wchar_t** argv) {
                 (std::string("Windows 4,000 of 16 B ") + what).c_str(), share, (output - fixed[2].fresh) / 4,
                 (floor - fixed[1].fresh) / 4);
   }
-  const std::vector<Medians> big = Measure(sides(large), false, 3);
+  // The output step's share is of small entries only: the tool and the
+  // plain floor for the large one.
+  std::vector<Sides> largeSides = sides(large);
+  largeSides.pop_back();
+  const std::vector<Medians> big = Measure(largeSides, false, 3);
   Report("Windows one stored entry of 256 MiB", big[0].fresh, big[1].fresh, fixed[0].fresh, fixed[1].fresh, 1.10);
   return 0;
 }

@@ -33,11 +33,8 @@ class OutputFolderHandle {
   OutputFolderHandle(const OutputFolderHandle&) = delete;
   OutputFolderHandle& operator=(const OutputFolderHandle&) = delete;
 
-  const std::string& Prefix() const { return prefix_; }
-
  private:
   friend class OutputFile;
-  std::string prefix_;
   std::intptr_t handle_ = -1;  // the system's handle of the folder; -1 when not open
   // Windows: whether a file in the folder takes a second name (a hard
   // link), which its file system may or may not say: 0 not known yet, 1
@@ -45,6 +42,8 @@ class OutputFolderHandle {
   int links_ = 0;
   // Windows: the serial number of the folder's volume, which its files share.
   std::uint64_t volume_ = 0;
+  // Windows: whether the folder's file system keeps sparse files.
+  bool sparse_ = false;
 };
 
 // One output file, written from start to end: made under a temporary name of

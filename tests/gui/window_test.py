@@ -32,7 +32,7 @@ DESIGN_CLIENT_WIDTH = 455
 DESIGN_CLIENT_HEIGHT = 198
 # The prompt's label, and the margin the design leaves at its right.
 MESSAGE_LABEL = (32, 24, 395, 20)
-DESIGN_LABEL_MARGIN = DESIGN_CLIENT_WIDTH - 32 - 395
+DESIGN_LABEL_MARGIN = DESIGN_CLIENT_WIDTH - MESSAGE_LABEL[0] - MESSAGE_LABEL[2]
 START_BUTTON = (80, 144, 89, 41)
 STOP_BUTTON = (248, 144, 89, 41)
 
@@ -306,16 +306,20 @@ class Session:
         self.x("xdotool", "windowfocus", "--sync", window)
         self.x("xdotool", "key", name)
 
-    def framed(self, window):
-        """A window's place on the screen with the window manager's frame.
-        xwininfo gives the window's own place; xdotool's is off by the frame
-        for a window that a window manager has put into one."""
+    def placed(self, window):
+        """A window's own place on the screen, (left, top, width, height), as
+        xwininfo gives it; xdotool's is off by the frame for a window that a
+        window manager has put into one."""
         info = {}
         for line in self.x("xwininfo", "-id", window).stdout.splitlines():
             key, _, value = line.strip().partition(":")
             info[key] = value.strip()
-        left, top = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
-        width, height = int(info["Width"]), int(info["Height"])
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+
+    def framed(self, window):
+        """A window's place on the screen with the window manager's frame."""
+        left, top, width, height = self.placed(window)
         extents = self.properties(window, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS")
         if not extents:
             return left, top, width, height
@@ -899,9 +903,7 @@ def darkest(session, control):
     """The darkest grey, 0 to 1, inside a button of the main window as drawn
     on the screen: its label is black when enabled, greyed when not."""
     left, top, width, height = control
-    info = session.x("xwininfo", "-id", session.main).stdout
-    origin = [int(line.split(":")[1]) for line in info.splitlines()
-              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    origin = session.placed(session.main)
     x0 = origin[0] + round((left + width * 0.2) * session.scale)
     y0 = origin[1] + round((top + height * 0.25) * session.scale)
     w, h = round(width * 0.6 * session.scale), round(height * 0.5 * session.scale)
@@ -1271,34 +1273,18 @@ def fonts_config(work, name, font_files):
 def ink_box(session, window, top, bottom):
     """Where something is drawn in a band of a window's rows, top to bottom
     in pixels: (left, right) of the dark pixels, None if there are none.
-    The tool paints when its loop gets to it, which on a loaded machine can
-    be after the window is mapped, so the band is read until two reads a
-    moment apart agree on some ink, for ten seconds at most."""
-    deadline = time.monotonic() + 10
-    last = ink_box_once(session, window, top, bottom)
-    while time.monotonic() < deadline:
-        time.sleep(0.05)
-        now = ink_box_once(session, window, top, bottom)
-        if now is not None and now == last:
-            return now
-        last = now
-    return last
-
-
-def ink_box_once(session, window, top, bottom):
-    """One read of ink_box's band."""
-    info = session.x("xwininfo", "-id", window).stdout
-    origin = [int(line.split(":")[1]) for line in info.splitlines()
-              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
-    width = session.geometry(window)[2]
+    Read once the window is drawn: the tool paints when its loop gets to it,
+    which on a loaded machine can be after the window is mapped."""
+    session.drawn(window)
+    left, top_edge, width, _ = session.placed(window)
     band = os.path.join(session.work, "band.png")
     session.x("import", "-silent", "-window", "root",
-              "-crop", "%dx%d+%d+%d" % (width, bottom - top, origin[0], origin[1] + top), "+repage", band)
+              "-crop", "%dx%d+%d+%d" % (width, bottom - top, left, top_edge + top), "+repage", band)
     result = session.x("convert", band, "-colorspace", "gray", "-threshold", "50%", "-format", "%@", "info:")
     size, _, place = result.stdout.strip().partition("+")
     w = int(size.split("x")[0])
-    left = int(place.split("+")[0])
-    return None if w >= width else (left, left + w)
+    ink_left = int(place.split("+")[0])
+    return None if w >= width else (ink_left, ink_left + w)
 
 
 # Japanese faces as desktops have them: each case knows only its package's
@@ -1332,7 +1318,7 @@ def prompt_in_each_face(args, work, display):
             width = session.geometry(session.main)[2]
             label_left, label_top, _, label_height = (round(v * session.scale) for v in MESSAGE_LABEL)
             ink = ink_box(session, session.main, label_top - round(4 * session.scale),
-                          label_top + round(2 * label_height * session.scale))
+                          label_top + 2 * label_height)
             expect(ink is not None, "%s: no prompt drawn" % face)
             designed = round(DESIGN_CLIENT_WIDTH * session.scale)
             margin = round(DESIGN_LABEL_MARGIN * session.scale)

@@ -4,15 +4,12 @@
 // stop signal), and never a replaced file that opening for writing would
 // have refused (one the user may not write, the running executable).
 
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 #include <valgrind/valgrind.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "tests/support/archive_builder.h"
@@ -31,18 +28,8 @@ using fixture::kWriteError;
 using fixture::RunResult;
 using fixture::ToBytes;
 using fixture::ToolFolder;
+using fixture::ZerosCompressedEntry;
 using Lines = std::vector<std::string>;
-
-// A "B1" entry that expands to `bytes` written zeros (no zero tail): each
-// reference copies 18 bytes of the ring, which starts as zeros.
-Bytes LargeCompressedEntry(std::uint32_t bytes) {
-  Bytes stream;
-  for (std::uint32_t out = 0; out < bytes; out += 8 * 18) {
-    stream.push_back(0x00);
-    for (int i = 0; i < 8; ++i) stream.insert(stream.end(), {0x00, 0x0F});
-  }
-  return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), bytes);
-}
 
 // Sends `signal` to the tool once it has written `bytes`, `count` times
 // back to back.
@@ -101,7 +88,7 @@ TEST(OutputReplacement, AStopSignalMidEntryLeavesNoPart) {
       {"SIGTERM, under a new name", SIGTERM, false},
   };
   const Bytes archive =
-      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(128 << 20)).Build();
+      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", ZerosCompressedEntry(128 << 20)).Build();
   for (const char* way : {fixture::kUnnamedFiles, fixture::kNamedTemporaries})
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what + std::string(" ") + way);
@@ -126,7 +113,7 @@ TEST(OutputReplacement, ABurstOfStopSignalsLeavesNoTemporary) {
   // until the temporary is gone, however many come. The moment is narrow:
   // the burst is sent many times over.
   const Bytes archive =
-      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(128 << 20)).Build();
+      ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", ZerosCompressedEntry(128 << 20)).Build();
   const int rounds = RUNNING_ON_VALGRIND ? 5 : 50;
   ToolFolder tool;
   int left = 0;
@@ -149,7 +136,7 @@ TEST(OutputReplacement, AStopSignalTheToolWasStartedToIgnoreStaysIgnored) {
     ToolFolder tool;
     const fixture::ChildSetup hangUp = SignalAfterWriting(SIGHUP, 1 << 20);
     const RunResult run = tool.Convert(
-        ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", LargeCompressedEntry(16 << 20)).Build(),
+        ArchiveBuilder().Add("A.TXT", ToBytes("kept")).Add("REAL.B1", ZerosCompressedEntry(16 << 20)).Build(),
         fixture::WithSystemFaults(way), [&] { return signal(SIGHUP, SIG_IGN) != SIG_ERR && hangUp(); });
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 0);

@@ -2,9 +2,10 @@
 // system without unnamed files, a kernel that will not link a file from
 // its handle, a rename or a close that fails, a read that fails midway, a
 // folder swapped for a link, an executable whose path is removed, files
-// planted under names the tool might take. Each fault is made by the library
-// of system faults preloaded into the tool, or by a second process that
-// changes the folder while the tool writes.
+// planted under names the tool might take, a folder path near the system's
+// limit, an archive in the output folder converted over. Each fault is made
+// by the library of system faults preloaded into the tool, or by a second
+// process that changes the folder while the tool writes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 
 #include "app/Unit1.h"
 #include "tests/support/archive_builder.h"
@@ -40,23 +39,13 @@ using fixture::RunResult;
 using fixture::ToBytes;
 using fixture::ToolFolder;
 using fixture::WithSystemFaults;
+using fixture::ZerosCompressedEntry;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kBothWays[] = {kUnnamedFiles, kNamedTemporaries};
 
 std::string Faults(const char* way, const std::string& more) {
   return *way == '\0' ? more : std::string(way) + "," + more;
-}
-
-// A "B1" entry that expands to `bytes` written zeros: long enough to be
-// caught in the middle.
-Bytes LargeCompressedEntry(std::uint32_t bytes) {
-  Bytes stream;
-  for (std::uint32_t out = 0; out < bytes; out += 8 * 18) {
-    stream.push_back(0x00);
-    for (int i = 0; i < 8; ++i) stream.insert(stream.end(), {0x00, 0x0F});
-  }
-  return fixture::CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), bytes);
 }
 
 TEST(SystemFallbacks, AFailedRenameLeavesNoTemporary) {
@@ -124,7 +113,7 @@ TEST(SystemFallbacks, AReadThatFailsMidwayNamesTheArchive) {
   // its stream: it is not written and the bar does not step for it.
   ToolFolder tool;
   const RunResult run =
-      tool.Convert(ArchiveBuilder().Add("A.TXT", ToBytes("a")).Add("BIG.B1", LargeCompressedEntry(64 << 20)).Build(),
+      tool.Convert(ArchiveBuilder().Add("A.TXT", ToBytes("a")).Add("BIG.B1", ZerosCompressedEntry(64 << 20)).Build(),
                    WithSystemFaults("read-fails-at=1000000"));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.lines, (Lines{"dialog: ", "message: ファイル読み込みエラー！\\n" + tool.Scratch() + "/archive.dat",
@@ -146,7 +135,7 @@ TEST(SystemFallbacks, AFolderSwappedForALinkMidRunReceivesNothing) {
     const std::string path = tool.Path();
     const RunResult run =
         tool.Convert(ArchiveBuilder()
-                         .Add("BIG.B1", LargeCompressedEntry(64 << 20))
+                         .Add("BIG.B1", ZerosCompressedEntry(64 << 20))
                          .Add("b.txt", ToBytes("new"))
                          .Add("C.TXT", ToBytes("c"))
                          .Build(),
@@ -184,7 +173,7 @@ TEST(SystemFallbacks, TheExecutableIsKnownOnceItsPathIsRemoved) {
     const std::string executable = tool.Executable();
     const RunResult run =
         tool.Convert(ArchiveBuilder()
-                         .Add("BIG.B1", LargeCompressedEntry(64 << 20))
+                         .Add("BIG.B1", ZerosCompressedEntry(64 << 20))
                          .Add("second", ToBytes("would replace the executable"))
                          .Build(),
                      WithSystemFaults(way), AfterWriting(1 << 20, [=] { unlink(executable.c_str()); }));

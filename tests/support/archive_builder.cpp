@@ -32,6 +32,15 @@ Bytes CompressedEntryWithStream(const Bytes& stream, std::uint32_t packedLength,
   return entry;
 }
 
+Bytes ZerosCompressedEntry(std::uint32_t bytes) {
+  Bytes stream;
+  for (std::uint32_t out = 0; out < bytes; out += 8 * 18) {
+    stream.push_back(0x00);
+    for (int i = 0; i < 8; ++i) stream.insert(stream.end(), {0x00, 0x0F});
+  }
+  return CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()), bytes);
+}
+
 Bytes CompressedEntry(const Bytes& content) {
   const Bytes stream = LzssEncode(content);
   return CompressedEntryWithStream(stream, static_cast<std::uint32_t>(stream.size()),

@@ -28,6 +28,10 @@ Bytes LzssEncode(const Bytes& data);
 // stream's and the content's; a test may declare others.
 Bytes CompressedEntry(const Bytes& content);
 Bytes CompressedEntryWithStream(const Bytes& stream, std::uint32_t packedLength, std::uint32_t unpackedSize);
+// A "B1" entry that expands to `bytes` zeros, with no zero tail: each
+// reference copies 18 bytes of the ring, which starts as zeros. Megabytes
+// of it take kilobytes, for entries long enough to be caught in the middle.
+Bytes ZerosCompressedEntry(std::uint32_t bytes);
 
 // An entry's format block: mono 8-bit codes at 22050 Hz unless a test says.
 using SoundFormat = archive::PcmFormat;

@@ -9,8 +9,8 @@
 
 namespace fixture {
 
-// A long entry of 2 MiB of output, 8 pieces of the default size, and the
-// file it becomes.
+// A long entry of about 2 MiB of output, 8 or 9 pieces of the default
+// size, and the file it becomes.
 struct LongEntry {
   const char* what;
   Bytes entry;

@@ -60,7 +60,7 @@ TEST(HostileFolder, ALinkOfAnEntrysNameLeavesWhatItPointsTo) {
   const std::string message =
       ConvertIn(root / L"tool",
                 ArchiveBuilder().Add("A.TXT", ToBytes("a")).Add("last.bin", ToBytes("the entry")).Build(), status);
-  EXPECT_EQ(message, "変換終了しました。");
+  EXPECT_EQ(message, driver::kFinished);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Read(root / L"outside" / L"keep.txt"), ToBytes("not the tool's"));
   EXPECT_EQ(Read(root / L"tool" / L"last.bin"), ToBytes("the entry"));

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using driver::ConvertIn;
 using driver::FilesIn;
+using driver::kFinished;
 using driver::Read;
 using driver::TempFolder;
 using driver::ToolWindow;
@@ -33,7 +34,6 @@ using fixture::ToBytes;
 using vcl::win32::Widen;
 
 const char kOpenError[] = "ファイルオープンエラー！\n";
-const char kFinished[] = "変換終了しました。";
 
 bool IsTemporary(const std::string& name) { return name.rfind(".portemina-conv-", 0) == 0; }
 
@@ -180,8 +180,9 @@ TEST(OutputEdges, TheRunningExecutableUnderAnotherNameIsAnOpenError) {
   EXPECT_TRUE(Read(folder.Path() / L"conv.exe") == Read(original)) << "the executable was replaced";
 }
 
-// Files under the names the tool's temporaries take, as a stale run or
-// someone else left them, neither block an output nor are touched.
+// Files under names of the form the tool's temporaries take, as a stale run
+// or someone else left them, are left as they are. (The tool's own names
+// are 64 random bits, which the 100 planted here do not meet.)
 TEST(OutputEdges, FilesUnderTemporaryNamesAreSteppedOver) {
   TempFolder folder("tool");
   std::vector<std::string> planted;

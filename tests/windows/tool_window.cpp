@@ -259,7 +259,7 @@ std::string ConvertIn(const fs::path& folder, const fixture::Bytes& archive, int
   HWND box = tool.WaitForMessageBox();
   const std::string message = ToolWindow::MessageText(box);
   ToolWindow::PressOk(box);
-  exitStatus = message == "変換終了しました。" ? tool.Close() : tool.WaitForExit();
+  exitStatus = message == kFinished ? tool.Close() : tool.WaitForExit();
   return message;
 }
 

@@ -15,6 +15,9 @@
 
 namespace driver {
 
+// What the tool says when a conversion has written every entry.
+inline constexpr char kFinished[] = "変換終了しました。";
+
 // A fresh folder in the system's temporary folder, removed with the object.
 class TempFolder {
  public:

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using driver::FilesIn;
+using driver::kFinished;
 using driver::Read;
 using driver::TempFolder;
 using driver::ToolWindow;
@@ -34,7 +35,6 @@ using vcl::win32::Narrow;
 using vcl::win32::Widen;
 
 const char kPrompt[] = "変換ボタンを押してファイルを選択してください。";
-const char kFinished[] = "変換終了しました。";
 const char kStopped[] = "変換中止しました。";
 
 // Starts a conversion of `archive` (a name the dialog resolves) and returns

@@ -220,8 +220,10 @@ def drop_converts(env):
         tool.end()
 
 
-def drop_during_a_conversion(env):
-    """A drop while a conversion runs is ignored."""
+def long_and_short(env):
+    """many.dat, of 400 entries of 64 KiB, long enough to be caught while it
+    is converted, and other.dat, of one entry that must never come out; the
+    paths and the number of entries of the first."""
     count = 400
     many = os.path.join(env["work"], "many.dat")
     with open(many, "wb") as out:
@@ -229,6 +231,12 @@ def drop_during_a_conversion(env):
     other = os.path.join(env["work"], "other.dat")
     with open(other, "wb") as out:
         out.write(archive([("OTHER.TXT", b"never\n")]))
+    return many, other, count
+
+
+def drop_during_a_conversion(env):
+    """A drop while a conversion runs is ignored."""
+    many, other, count = long_and_short(env)
     tool = Tool(env["exe"], env["work"])
     try:
         tool.open_dialog("space")
@@ -271,13 +279,7 @@ def drop_several_files(env):
 def stop_during_several_dropped(env):
     """中止 during the first of several archives dropped together stops it
     and leaves the others unconverted."""
-    count = 400
-    many = os.path.join(env["work"], "many.dat")
-    with open(many, "wb") as out:
-        out.write(archive([("E%03d.BIN" % i, bytes([i % 256]) * 65536) for i in range(count)]))
-    other = os.path.join(env["work"], "other.dat")
-    with open(other, "wb") as out:
-        out.write(archive([("OTHER.TXT", b"never\n")]))
+    many, other, count = long_and_short(env)
     tool = Tool(env["exe"], env["work"])
     try:
         drop(env, tool, many, other)

@@ -283,7 +283,7 @@ OutputStatus NameNotGiven() {
 
 }  // namespace
 
-OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(prefix) {
+OutputFolderHandle::OutputFolderHandle(const std::string& prefix) {
   // A folder the user may write but not list still takes files.
   const char* const path = prefix.empty() ? "." : prefix.c_str();
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

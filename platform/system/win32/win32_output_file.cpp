@@ -23,12 +23,14 @@
 #include <winternl.h>
 #include <ntsecapi.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vcl {
 
@@ -264,7 +266,7 @@ OutputStatus NameNotGiven(NTSTATUS status) {
 
 }  // namespace
 
-OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(prefix) {
+OutputFolderHandle::OutputFolderHandle(const std::string& prefix) {
   // Held without delete sharing: nobody renames, moves or removes the
   // folder while the conversion writes into it.
   const std::wstring path = prefix.empty() ? std::wstring(L".") : win32::Widen(prefix);
@@ -285,6 +287,7 @@ OutputFolderHandle::OutputFolderHandle(const std::string& prefix) : prefix_(pref
   DWORD features = 0;
   wchar_t system[MAX_PATH + 1] = {};
   if (GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &features, system, MAX_PATH + 1)) {
+    sparse_ = (features & FILE_SUPPORTS_SPARSE_FILES) != 0;
     if (features & FILE_SUPPORTS_HARD_LINKS) {
       links_ = 1;
     } else if (std::wcsncmp(system, L"FAT", 3) == 0 || std::wcscmp(system, L"exFAT") == 0) {
@@ -348,9 +351,9 @@ OutputStatus OutputFile::AppendZeros(std::uint64_t count) {
       count > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(end.QuadPart)) {
     return OutputStatus::NotWritten;
   }
-  DWORD features = 0;
-  if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &features, nullptr, 0) &&
-      (features & FILE_SUPPORTS_SPARSE_FILES)) {
+  // The folder's file system was asked once, when the folder was opened: a
+  // damaged entry's tail comes here once every few megabytes.
+  if (folder_ != nullptr && folder_->sparse_) {
     DWORD returned = 0;
     DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
   }

@@ -19,6 +19,9 @@ namespace vcl::fltk {
 
 // Design pixels (at DesignDpi) to pixels of this screen.
 int Scale(int designPixels);
+// How far FLTK draws a box's label in from the box's edge, at any
+// resolution: a label meant to start at x lies in a box from x - 3.
+constexpr int kLabelIndent = 3;
 void SetScreenDpi(double dpi);
 double ScreenDpi();
 

@@ -34,7 +34,6 @@ constexpr int kCaptionFrame = 140;
 // title bar above.
 constexpr int kFrameSides = 8;
 constexpr int kFrameHeight = 40;
-constexpr int kLabelIndent = 3;
 
 // Breaks each line of `text` that is wider than `maxWidth` in the current
 // font: at its last space that fits, else before the character that does

@@ -39,7 +39,6 @@ Fl_Window* mainWindow = nullptr;
 // design's resolution.
 constexpr int kDesignFrame = 4;
 constexpr int kDesignCaption = 24;
-constexpr int kLabelIndent = 3;
 
 // The desktop's own text resolution (HiDPI desktops set 144 or 192) wins
 // over the screen's reported size, which many X servers fix at 96 whatever

@@ -439,7 +439,9 @@ void ControlChanged(TControl& control) {
   }
   const bool enabled = control.Enabled;
   const bool wasEnabled = IsWindowEnabled(handle) != FALSE;
-  const bool hadFocus = GetFocus() == handle;
+  // Asked only of a control being disabled: the bar comes here once an
+  // entry, and under Wine the question is a request to its server.
+  const bool hadFocus = !enabled && GetFocus() == handle;
   EnableWindow(handle, enabled ? TRUE : FALSE);
   if (!enabled && hadFocus) MoveFocusFrom(handle);
   if (enabled && !wasEnabled && control.Layout.Kind == ControlKind::Button) OfferFocusTo(handle);
@@ -489,8 +491,8 @@ void ProcessMessages() {
   // server) that costs more than writing a small entry: rounds asked for
   // within 20 ms of the last one are left out, so a conversion of many
   // small entries runs them every 20 ms, not once an entry. No person sees
-  // a wait that short, and a click on 中止 is still taken before the next
-  // entry after it.
+  // a wait that short, and a click on 中止 is taken within 20 ms, before the
+  // entry that starts then.
   constexpr auto kRoundInterval = std::chrono::milliseconds(20);
   static std::chrono::steady_clock::time_point lastRound;
   const auto now = std::chrono::steady_clock::now();
